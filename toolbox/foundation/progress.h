@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+
+// The process-wide progress tracker. Long operations open a progress of n equal steps and step
+// it; an operation that started inside another one subdivides exactly one step of the enclosing
+// range. Percentages are printed as an overwritable status line ("<title>: 12.34% \r") only once
+// a progress has run for a second and looks likely to take longer than that, and such a
+// progress ends with "<title>: Complete.\n". Every start is paired with one finish.
+//
+// A null title means "no title": the outermost progress then uses "Progress...".
+
+// Sets up the root frame; called by the library start. Starting a progress before that sets it
+// up on first use.
+void progress__initialise();
+// Frees every frame and returns the tracker to idle; called by the library shutdown.
+void progress__terminate();
+
+// Begins a progress of `steps` equal steps (0 counts as one), or, while one is running, a nested
+// range of `steps` steps inside the current step (the title is then ignored).
+void progress__start(const char* title, std::uint32_t steps);
+// As progress__start, then marks the current range as cancellable or not.
+void progress__start_cancellable(const char* title, std::uint32_t steps, bool cancellable);
+// As the nested progress__start, but the new range shows `title` (the enclosing title when
+// null). With no progress running it is progress__start.
+void progress__start_titled(const char* title, std::uint32_t steps);
+
+// Starts a progress only when none is running; the answer says whether this caller owns it and
+// is passed to the *_if_owned functions, which act only for the owner.
+bool progress__start_if_idle(const char* title, std::uint32_t steps);
+void progress__step_if_owned(bool owned);
+void progress__finish_if_owned(bool owned);
+
+// One step, or n steps at once, of the current range.
+void progress__step();
+void progress__advance(std::int32_t n);
+// One step; answers true ("go on").
+bool progress__step_and_continue();
+
+// Ends the current nested range (the whole progress then stands at the end of the step that
+// the range subdivided), or the whole progress. Harmless when no progress is running.
+void progress__finish();
