@@ -43,7 +43,8 @@ BSTR SysAllocStringLen(const OLECHAR* text, ULONG length) {
     const std::size_t bytes = static_cast<std::size_t>(length) * sizeof(OLECHAR);
     if (bytes > std::numeric_limits<std::uint32_t>::max() - 8)
         return nullptr;
-    auto* block = static_cast<unsigned char*>(std::malloc(sizeof(std::uint32_t) + bytes + sizeof(OLECHAR)));
+    auto* block =
+        static_cast<unsigned char*>(std::malloc(sizeof(std::uint32_t) + bytes + sizeof(OLECHAR)));
     if (!block)
         return nullptr;
     const auto byte_length = static_cast<std::uint32_t>(bytes);
@@ -75,7 +76,8 @@ ULONG SysStringByteLen(BSTR text) {
     if (!text)
         return 0;
     std::uint32_t bytes;
-    std::memcpy(&bytes, reinterpret_cast<unsigned char*>(text) - sizeof(std::uint32_t), sizeof bytes);
+    std::memcpy(&bytes, reinterpret_cast<unsigned char*>(text) - sizeof(std::uint32_t),
+                sizeof bytes);
     return bytes;
 }
 

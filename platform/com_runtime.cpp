@@ -100,7 +100,8 @@ void CoFreeUnusedLibraries() {
     auto& m = modules();
     std::lock_guard lock(m.mutex);
     for (auto it = m.handles.begin(); it != m.handles.end();) {
-        auto can_unload = reinterpret_cast<DllCanUnloadNow_fn>(::dlsym(it->second, "DllCanUnloadNow"));
+        auto can_unload =
+            reinterpret_cast<DllCanUnloadNow_fn>(::dlsym(it->second, "DllCanUnloadNow"));
         if (can_unload && can_unload() == S_OK) {
             ::dlclose(it->second);
             it = m.handles.erase(it);

@@ -1,8 +1,8 @@
 #pragma once
 
 // Creating objects of registered in-process classes: the default value of the key
-// HKEY_CLASSES_ROOT\CLSID\{clsid}\InprocServer32 names a shared module, which is loaded with dlopen and asked for its class
-// object through its DllGetClassObject export.
+// HKEY_CLASSES_ROOT\CLSID\{clsid}\InprocServer32 names a shared module, which is loaded with dlopen
+// and asked for its class object through its DllGetClassObject export.
 
 #include "platform/com_types.h"
 

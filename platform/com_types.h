@@ -24,7 +24,9 @@ using OLECHAR = char16_t;
 using LPOLESTR = OLECHAR*;
 using BSTR = OLECHAR*;
 
-constexpr HRESULT hresult(std::uint32_t code) { return static_cast<HRESULT>(code); }
+constexpr HRESULT hresult(std::uint32_t code) {
+    return static_cast<HRESULT>(code);
+}
 
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT S_FALSE = 1;
@@ -49,8 +51,12 @@ constexpr HRESULT CO_E_DLLNOTFOUND = hresult(0x800401F8);
 constexpr HRESULT CO_E_ERRORINDLL = hresult(0x800401F9);
 constexpr HRESULT TYPE_E_REGISTRYACCESS = hresult(0x8002801C);
 
-constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-constexpr bool FAILED(HRESULT hr) { return hr < 0; }
+constexpr bool SUCCEEDED(HRESULT hr) {
+    return hr >= 0;
+}
+constexpr bool FAILED(HRESULT hr) {
+    return hr < 0;
+}
 
 struct GUID {
     std::uint32_t Data1;
@@ -92,8 +98,8 @@ consteval GUID make_guid(const char (&text)[39]) {
             value = value * 16 + hex(text[start + i]);
         return value;
     };
-    if (text[0] != '{' || text[9] != '-' || text[14] != '-' || text[19] != '-' ||
-        text[24] != '-' || text[37] != '}')
+    if (text[0] != '{' || text[9] != '-' || text[14] != '-' || text[19] != '-' || text[24] != '-' ||
+        text[37] != '}')
         throw "malformed GUID literal";
     GUID g{};
     g.Data1 = field(1, 8);

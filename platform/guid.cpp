@@ -35,7 +35,8 @@ std::optional<GUID> guid_parse(std::string_view text) {
         i += 2;
     }
     GUID g{};
-    g.Data1 = static_cast<std::uint32_t>(bytes[0]) << 24 | static_cast<std::uint32_t>(bytes[1]) << 16 |
+    g.Data1 = static_cast<std::uint32_t>(bytes[0]) << 24 |
+              static_cast<std::uint32_t>(bytes[1]) << 16 |
               static_cast<std::uint32_t>(bytes[2]) << 8 | bytes[3];
     g.Data2 = static_cast<std::uint16_t>(bytes[4] << 8 | bytes[5]);
     g.Data3 = static_cast<std::uint16_t>(bytes[6] << 8 | bytes[7]);

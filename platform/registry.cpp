@@ -291,7 +291,8 @@ std::optional<store> store::parse(std::string_view text) {
 }
 
 std::filesystem::path file_path() {
-    if (const char* explicit_path = std::getenv("QUASPECT_REGISTRY"); explicit_path && *explicit_path)
+    if (const char* explicit_path = std::getenv("QUASPECT_REGISTRY");
+        explicit_path && *explicit_path)
         return explicit_path;
     if (const char* home = std::getenv("QUASPECT_HOME"); home && *home)
         return std::filesystem::path(home) / "registry";

@@ -72,8 +72,8 @@ QUASPECT_PLATFORM_API HRESULT update(const std::function<bool(store&)>& change);
 QUASPECT_PLATFORM_API std::optional<std::string> get_value(HKEY_ROOT root, std::string_view key,
                                                            std::string_view name = {});
 QUASPECT_PLATFORM_API bool key_exists(HKEY_ROOT root, std::string_view key);
-QUASPECT_PLATFORM_API HRESULT set_value(HKEY_ROOT root, std::string_view key,
-                                        std::string_view name, std::string_view value);
+QUASPECT_PLATFORM_API HRESULT set_value(HKEY_ROOT root, std::string_view key, std::string_view name,
+                                        std::string_view value);
 QUASPECT_PLATFORM_API HRESULT delete_tree(HKEY_ROOT root, std::string_view key);
 
 } // namespace registry

@@ -14,7 +14,8 @@ class FreshHome : public testing::EmptyTestEventListener {
     std::filesystem::path current_;
 
     void OnTestStart(const testing::TestInfo&) override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quaspect-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "quaspect-test-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
             throw std::runtime_error("cannot create a test home directory");
         current_ = pattern;

@@ -1,0 +1,310 @@
+#include "component/image_support.h"
+
+#include "component/library_start.h"
+#include "component/method_frame.h"
+#include "component/module_resources.h"
+#include "platform/bstr.h"
+#include "platform/server.h"
+
+#include <new>
+
+namespace {
+
+// Retval-only frames: zero and check the one out-pointer, run the work without the library.
+template <class Out, class Work> HRESULT about_property(Out* out, Work&& work) {
+    if (!component__zero_outputs(out))
+        return E_POINTER;
+    return component__run_method(
+        IID_IAbout, [] {}, work, [out] { *out = Out{}; });
+}
+
+HRESULT hand_out_text(const std::string& text, BSTR* out) {
+    *out = bstr_from_utf8(text);
+    return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+} // namespace
+
+module_lock_count& component__module_locks() {
+    static module_lock_count locks;
+    return locks;
+}
+
+CQUASPECT_image_support::CQUASPECT_image_support() {
+    component__module_locks().lock();
+}
+
+CQUASPECT_image_support::~CQUASPECT_image_support() {
+    std::lock_guard lock(component__method_lock());
+    initialised_ = false;
+    component__module_locks().unlock();
+    if (component__module_locks().count() == 0 && library__is_started()) {
+        try {
+            library__stop();
+        } catch (...) {
+            // A failing shutdown must not escape a Release.
+        }
+    }
+}
+
+HRESULT CQUASPECT_image_support::create(REFIID iid, void** object) {
+    auto* instance = new (std::nothrow) CQUASPECT_image_support;
+    if (!instance)
+        return E_OUTOFMEMORY;
+    const HRESULT hr = instance->QueryInterface(iid, object);
+    if (FAILED(hr))
+        delete instance;
+    return hr;
+}
+
+HRESULT CQUASPECT_image_support::QueryInterface(REFIID iid, void** object) {
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    if (iid == IID_IUnknown || iid == IID_IAbout)
+        *object = static_cast<IAbout*>(this);
+    else if (iid == IID_IImageSupport)
+        *object = static_cast<IImageSupport*>(this);
+    else if (iid == IID_IUserBackgroundColour)
+        *object = static_cast<IUserBackgroundColour*>(this);
+    else if (iid == IID_IColourDifference)
+        *object = static_cast<IColourDifference*>(this);
+    else if (iid == IID_IWriteColour)
+        *object = static_cast<IWriteColour*>(this);
+    else if (iid == IID_ICalibrationData)
+        *object = static_cast<ICalibrationData*>(this);
+    else if (iid == IID_ICoordinateTranslations || iid == IID_ICoordinateTranslations2)
+        *object = static_cast<ICoordinateTranslations2*>(this);
+    else if (iid == IID_ISupportErrorInfo)
+        *object = static_cast<ISupportErrorInfo*>(this);
+    else
+        return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+}
+
+ULONG CQUASPECT_image_support::AddRef() {
+    return ++references_;
+}
+
+ULONG CQUASPECT_image_support::Release() {
+    const ULONG left = --references_;
+    if (left == 0)
+        delete this;
+    return left;
+}
+
+HRESULT CQUASPECT_image_support::InterfaceSupportsErrorInfo(REFIID iid) {
+    for (const IID* supported : {&IID_IAbout, &IID_IImageSupport, &IID_IUserBackgroundColour,
+                                 &IID_IColourDifference, &IID_IWriteColour, &IID_ICalibrationData,
+                                 &IID_ICoordinateTranslations, &IID_ICoordinateTranslations2})
+        if (iid == *supported)
+            return S_OK;
+    return S_FALSE;
+}
+
+void CQUASPECT_image_support::lazy_initialise() {
+    if (!library__is_started())
+        library__start();
+    initialised_ = true;
+}
+
+HRESULT CQUASPECT_image_support::not_implemented(REFIID interface_id) {
+    return component__run_method(
+        interface_id, [this] { lazy_initialise(); }, [] { return E_NOTIMPL; }, [] {});
+}
+
+// IAbout
+
+HRESULT CQUASPECT_image_support::get_name(BSTR* component_name) {
+    return about_property(component_name, [component_name] {
+        // The name is loaded into a 128-byte buffer, as a string resource would be.
+        const auto name = module__load_string(IDS_PROJNAME, 128);
+        if (!name)
+            return component__report_error("Windows resource not available", IID_IAbout);
+        return hand_out_text(*name, component_name);
+    });
+}
+
+HRESULT CQUASPECT_image_support::get_release_version(BSTR* component_version) {
+    return about_property(component_version, [component_version] {
+        return hand_out_text(module__release_version(component_version_text), component_version);
+    });
+}
+
+HRESULT CQUASPECT_image_support::get_build(BSTR* component_build) {
+    return about_property(component_build, [component_build] {
+        return hand_out_text(module__build(component_version_text), component_build);
+    });
+}
+
+HRESULT CQUASPECT_image_support::get_copyright(BSTR* component_copyright) {
+    if (!component__zero_outputs(component_copyright))
+        return E_POINTER;
+    return hand_out_text(module__copyright(), component_copyright);
+}
+
+// IImageSupport
+
+HRESULT CQUASPECT_image_support::GetImageData(
+    char, BSTR, ULONG, ULONG, float, float, float, char, char, ULONG* image_width,
+    ULONG* image_height, float* percent_in_gamut, std::uint16_t* display_text_R,
+    std::uint16_t* display_text_G, std::uint16_t* display_text_B, char* ok, __RGBA_List** RGBAs) {
+    if (!component__zero_outputs(image_width, image_height, percent_in_gamut, display_text_R,
+                                 display_text_G, display_text_B, ok, RGBAs))
+        return E_POINTER;
+    return not_implemented(IID_IImageSupport);
+}
+
+HRESULT CQUASPECT_image_support::GetTileData(char, ULONG, ULONG, float, float, float, char, char,
+                                             char* is_in_gamut, std::uint16_t* display_text_R,
+                                             std::uint16_t* display_text_G,
+                                             std::uint16_t* display_text_B, char* ok,
+                                             __RGB_coordinate** RGB) {
+    if (!component__zero_outputs(is_in_gamut, display_text_R, display_text_G, display_text_B, ok,
+                                 RGB))
+        return E_POINTER;
+    return not_implemented(IID_IImageSupport);
+}
+
+HRESULT CQUASPECT_image_support::GetMandSBackgroundRGB(ULONG, ULONG, char, char,
+                                                       __RGB_coordinate** RGB) {
+    if (!component__zero_outputs(RGB))
+        return E_POINTER;
+    return not_implemented(IID_IImageSupport);
+}
+
+HRESULT CQUASPECT_image_support::GetMunsellN5BackgroundRGB(ULONG, ULONG, char, char,
+                                                           __RGB_coordinate** RGB) {
+    if (!component__zero_outputs(RGB))
+        return E_POINTER;
+    return not_implemented(IID_IImageSupport);
+}
+
+HRESULT CQUASPECT_image_support::GetMunsellN7BackgroundRGB(ULONG, ULONG, char, char,
+                                                           __RGB_coordinate** RGB) {
+    if (!component__zero_outputs(RGB))
+        return E_POINTER;
+    return not_implemented(IID_IImageSupport);
+}
+
+HRESULT CQUASPECT_image_support::GetBackgroundWhiteRGB(ULONG, ULONG, char, char,
+                                                       __RGB_coordinate** RGB) {
+    if (!component__zero_outputs(RGB))
+        return E_POINTER;
+    return not_implemented(IID_IImageSupport);
+}
+
+HRESULT CQUASPECT_image_support::GetBackgroundBlackRGB(ULONG, ULONG, char, char,
+                                                       __RGB_coordinate** RGB) {
+    if (!component__zero_outputs(RGB))
+        return E_POINTER;
+    return not_implemented(IID_IImageSupport);
+}
+
+// IUserBackgroundColour
+
+HRESULT CQUASPECT_image_support::GetUserBackgroundRGB(ULONG, ULONG, char, char,
+                                                      __RGB_coordinate** RGB) {
+    if (!component__zero_outputs(RGB))
+        return E_POINTER;
+    return not_implemented(IID_IUserBackgroundColour);
+}
+
+HRESULT CQUASPECT_image_support::HasUserBackground(char* has_user_background) {
+    if (!component__zero_outputs(has_user_background))
+        return E_POINTER;
+    return not_implemented(IID_IUserBackgroundColour);
+}
+
+HRESULT CQUASPECT_image_support::SetUserBackground(__SpectralCurve* curve) {
+    if (!curve)
+        return E_POINTER;
+    return not_implemented(IID_IUserBackgroundColour);
+}
+
+HRESULT CQUASPECT_image_support::SetUserBackground_XYZ(float, float, float, ULONG, ULONG) {
+    return not_implemented(IID_IUserBackgroundColour);
+}
+
+// IColourDifference
+
+HRESULT CQUASPECT_image_support::GetCIELabColourDifference(float, float, float, float, float, float,
+                                                           ULONG, ULONG, float* overall_delta,
+                                                           float* stimulus_L, float* stimulus_a,
+                                                           float* stimulus_b, float* stimulus_C,
+                                                           float* stimulus_h) {
+    if (!component__zero_outputs(overall_delta, stimulus_L, stimulus_a, stimulus_b, stimulus_C,
+                                 stimulus_h))
+        return E_POINTER;
+    return not_implemented(IID_IColourDifference);
+}
+
+HRESULT CQUASPECT_image_support::GetCMC2_1ColourDifference(float, float, float, float, float, float,
+                                                           ULONG, ULONG, float* overall_delta,
+                                                           float* stimulus_L, float* stimulus_a,
+                                                           float* stimulus_b, float* stimulus_C,
+                                                           float* stimulus_h) {
+    if (!component__zero_outputs(overall_delta, stimulus_L, stimulus_a, stimulus_b, stimulus_C,
+                                 stimulus_h))
+        return E_POINTER;
+    return not_implemented(IID_IColourDifference);
+}
+
+// IWriteColour
+
+HRESULT CQUASPECT_image_support::AppendColourFromQTXFileToEnvironmentFile(BSTR, BSTR, ULONG) {
+    return not_implemented(IID_IWriteColour);
+}
+
+HRESULT CQUASPECT_image_support::AppendRecolouredImageToEnvironmentFile(BSTR, BSTR, BSTR, ULONG) {
+    return not_implemented(IID_IWriteColour);
+}
+
+HRESULT CQUASPECT_image_support::AppendMunsellN5ColourToEnvironmentFile(BSTR) {
+    return not_implemented(IID_IWriteColour);
+}
+
+HRESULT CQUASPECT_image_support::AppendMunsellN7ColourToEnvironmentFile(BSTR) {
+    return not_implemented(IID_IWriteColour);
+}
+
+HRESULT CQUASPECT_image_support::AppendBlackColourToEnvironmentFile(BSTR) {
+    return not_implemented(IID_IWriteColour);
+}
+
+HRESULT CQUASPECT_image_support::AppendWhiteColourToEnvironmentFile(BSTR) {
+    return not_implemented(IID_IWriteColour);
+}
+
+HRESULT CQUASPECT_image_support::AppendUserDefinedColourToEnvironmentFile(BSTR) {
+    return not_implemented(IID_IWriteColour);
+}
+
+// ICalibrationData
+
+HRESULT CQUASPECT_image_support::GetTimeStampOfLastCalibration(ULONG, ULONG,
+                                                               ULONG* time_of_last_calibration) {
+    if (!component__zero_outputs(time_of_last_calibration))
+        return E_POINTER;
+    return not_implemented(IID_ICalibrationData);
+}
+
+// ICoordinateTranslations, ICoordinateTranslations2: both report failures under the identifier
+// of ICoordinateTranslations2 and need no library start of their own.
+
+HRESULT CQUASPECT_image_support::XYZ_to_Lab(__XYZ_coordinate* XYZ, ULONG, ULONG,
+                                            __Lab_coordinate** Lab) {
+    if (!component__zero_outputs(Lab) || !XYZ)
+        return E_POINTER;
+    return component__run_method(
+        IID_ICoordinateTranslations2, [] {}, [] { return E_NOTIMPL; }, [Lab] { *Lab = nullptr; });
+}
+
+HRESULT CQUASPECT_image_support::XYZ_to_LCh(__XYZ_coordinate* XYZ, ULONG, ULONG,
+                                            __LCh_coordinate** LCh) {
+    if (!component__zero_outputs(LCh) || !XYZ)
+        return E_POINTER;
+    return component__run_method(
+        IID_ICoordinateTranslations2, [] {}, [] { return E_NOTIMPL; }, [LCh] { *LCh = nullptr; });
+}

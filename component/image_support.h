@@ -1,0 +1,131 @@
+#pragma once
+
+#include "component/image_support_interfaces.h"
+
+#include <atomic>
+
+class module_lock_count;
+
+// The component object: the eight interfaces and ISupportErrorInfo on one object.
+class CQUASPECT_image_support final : public IAbout,
+                                      public IImageSupport,
+                                      public IUserBackgroundColour,
+                                      public IColourDifference,
+                                      public IWriteColour,
+                                      public ICalibrationData,
+                                      public ICoordinateTranslations2,
+                                      public ISupportErrorInfo {
+public:
+    // Allocates an object, locks the module and answers the query; the object is destroyed
+    // again when the query fails.
+    static HRESULT create(REFIID iid, void** object);
+
+    CQUASPECT_image_support(const CQUASPECT_image_support&) = delete;
+    CQUASPECT_image_support& operator=(const CQUASPECT_image_support&) = delete;
+
+    // IUnknown
+    HRESULT QueryInterface(REFIID iid, void** object) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+
+    // ISupportErrorInfo
+    HRESULT InterfaceSupportsErrorInfo(REFIID iid) override;
+
+    // IAbout
+    HRESULT get_name(BSTR* component_name) override;
+    HRESULT get_release_version(BSTR* component_version) override;
+    HRESULT get_build(BSTR* component_build) override;
+    HRESULT get_copyright(BSTR* component_copyright) override;
+
+    // IImageSupport
+    HRESULT GetImageData(char calculate_for_printer, BSTR LCh_image_file_name, ULONG illuminant,
+                         ULONG observer, float X, float Y, float Z,
+                         char enable_chromatic_adaptation, char mark_out_of_gamut_in_black_enabled,
+                         ULONG* image_width, ULONG* image_height, float* percent_in_gamut,
+                         std::uint16_t* display_text_R, std::uint16_t* display_text_G,
+                         std::uint16_t* display_text_B, char* ok, __RGBA_List** RGBAs) override;
+    HRESULT GetTileData(char calculate_for_printer, ULONG illuminant, ULONG observer, float X,
+                        float Y, float Z, char enable_chromatic_adaptation,
+                        char mark_out_of_gamut_in_black_enabled, char* is_in_gamut,
+                        std::uint16_t* display_text_R, std::uint16_t* display_text_G,
+                        std::uint16_t* display_text_B, char* ok, __RGB_coordinate** RGB) override;
+    HRESULT GetMandSBackgroundRGB(ULONG illuminant, ULONG observer,
+                                  char enable_chromatic_adaptation,
+                                  char mark_out_of_gamut_in_black_enabled,
+                                  __RGB_coordinate** RGB) override;
+    HRESULT GetMunsellN5BackgroundRGB(ULONG illuminant, ULONG observer,
+                                      char enable_chromatic_adaptation,
+                                      char mark_out_of_gamut_in_black_enabled,
+                                      __RGB_coordinate** RGB) override;
+    HRESULT GetMunsellN7BackgroundRGB(ULONG illuminant, ULONG observer,
+                                      char enable_chromatic_adaptation,
+                                      char mark_out_of_gamut_in_black_enabled,
+                                      __RGB_coordinate** RGB) override;
+    HRESULT GetBackgroundWhiteRGB(ULONG illuminant, ULONG observer,
+                                  char enable_chromatic_adaptation,
+                                  char mark_out_of_gamut_in_black_enabled,
+                                  __RGB_coordinate** RGB) override;
+    HRESULT GetBackgroundBlackRGB(ULONG illuminant, ULONG observer,
+                                  char enable_chromatic_adaptation,
+                                  char mark_out_of_gamut_in_black_enabled,
+                                  __RGB_coordinate** RGB) override;
+
+    // IUserBackgroundColour
+    HRESULT GetUserBackgroundRGB(ULONG illuminant, ULONG observer, char enable_chromatic_adaptation,
+                                 char mark_out_of_gamut_in_black_enabled,
+                                 __RGB_coordinate** RGB) override;
+    HRESULT HasUserBackground(char* has_user_background) override;
+    HRESULT SetUserBackground(__SpectralCurve* curve) override;
+    HRESULT SetUserBackground_XYZ(float X, float Y, float Z, ULONG illuminant,
+                                  ULONG observer) override;
+
+    // IColourDifference
+    HRESULT GetCIELabColourDifference(float standard_X, float standard_Y, float standard_Z,
+                                      float batch_X, float batch_Y, float batch_Z, ULONG illuminant,
+                                      ULONG observer, float* overall_delta, float* stimulus_L,
+                                      float* stimulus_a, float* stimulus_b, float* stimulus_C,
+                                      float* stimulus_h) override;
+    HRESULT GetCMC2_1ColourDifference(float standard_X, float standard_Y, float standard_Z,
+                                      float batch_X, float batch_Y, float batch_Z, ULONG illuminant,
+                                      ULONG observer, float* overall_delta, float* stimulus_L,
+                                      float* stimulus_a, float* stimulus_b, float* stimulus_C,
+                                      float* stimulus_h) override;
+
+    // IWriteColour
+    HRESULT AppendColourFromQTXFileToEnvironmentFile(BSTR environment_filename, BSTR qtx_filename,
+                                                     ULONG colour_index) override;
+    HRESULT AppendRecolouredImageToEnvironmentFile(BSTR environment_filename, BSTR image_filename,
+                                                   BSTR qtx_filename, ULONG colour_index) override;
+    HRESULT AppendMunsellN5ColourToEnvironmentFile(BSTR environment_filename) override;
+    HRESULT AppendMunsellN7ColourToEnvironmentFile(BSTR environment_filename) override;
+    HRESULT AppendBlackColourToEnvironmentFile(BSTR environment_filename) override;
+    HRESULT AppendWhiteColourToEnvironmentFile(BSTR environment_filename) override;
+    HRESULT AppendUserDefinedColourToEnvironmentFile(BSTR environment_filename) override;
+
+    // ICalibrationData
+    HRESULT GetTimeStampOfLastCalibration(ULONG illuminant, ULONG observer,
+                                          ULONG* time_of_last_calibration) override;
+
+    // ICoordinateTranslations, ICoordinateTranslations2
+    HRESULT XYZ_to_Lab(__XYZ_coordinate* XYZ, ULONG target_illuminant, ULONG target_observer,
+                       __Lab_coordinate** Lab) override;
+    HRESULT XYZ_to_LCh(__XYZ_coordinate* XYZ, ULONG illuminant, ULONG observer,
+                       __LCh_coordinate** LCh) override;
+
+private:
+    CQUASPECT_image_support();
+    ~CQUASPECT_image_support();
+
+    // Starts the library on the first call in the process, then prepares this object.
+    void lazy_initialise();
+
+    // A method whose work is not available in this build: checks ran, library started, and the
+    // caller learns that nothing was done.
+    HRESULT not_implemented(REFIID interface_id);
+
+    std::atomic<ULONG> references_{0};
+    bool initialised_ = false;
+};
+
+// The module's lock count: live objects plus LockServer calls.
+module_lock_count& component__module_locks();

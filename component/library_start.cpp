@@ -1,0 +1,31 @@
+#include "component/library_start.h"
+
+#include "toolbox/foundation/foundation.h"
+
+namespace {
+
+struct library_state {
+    bool started = false;
+};
+
+library_state library;
+
+} // namespace
+
+bool library__is_started() {
+    return library.started;
+}
+
+void library__start() {
+    if (library.started)
+        return;
+    foundation__start();
+    library.started = true;
+}
+
+void library__stop() {
+    if (!library.started)
+        return;
+    foundation__stop();
+    library.started = false;
+}

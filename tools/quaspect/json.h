@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// A JSON string literal for the text, with the escapes JSON requires.
+std::string json__quote(std::string_view text);
+
+// A flat JSON object from already-encoded values, keys in the given order.
+std::string json__object(const std::vector<std::pair<std::string, std::string>>& members);
