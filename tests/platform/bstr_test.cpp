@@ -1,0 +1,75 @@
+#include "platform/bstr.h"
+#include "platform/task_memory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+TEST(Bstr, RoundTripsTextThroughUtf16) {
+    for (const std::string& text : {std::string(""), std::string("CorvantixQUASPECT_image_support"),
+                                    std::string("Gr\xC3\xBCn \xE8\x89\xB2"), // Grün 色
+                                    std::string("\xF0\x9F\x8E\xA8 palette"), // outside the BMP
+                                    std::string("embedded\0zero", 13)}) {
+        SCOPED_TRACE(text);
+        BSTR b = bstr_from_utf8(text);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(bstr_to_utf8(b), text);
+        EXPECT_EQ(SysStringLen(b), utf8_to_utf16(text).size());
+        EXPECT_EQ(b[SysStringLen(b)], u'\0');
+        SysFreeString(b);
+    }
+}
+
+TEST(Bstr, CarriesItsByteLengthInFrontAndCountsSurrogatePairsAsTwo) {
+    BSTR b = bstr_from_utf8("\xF0\x9F\x8E\xA8");
+    ASSERT_NE(b, nullptr);
+    std::uint32_t byte_length = 0;
+    std::memcpy(&byte_length, reinterpret_cast<const char*>(b) - 4, 4);
+    EXPECT_EQ(byte_length, 4u);
+    EXPECT_EQ(SysStringLen(b), 2u);
+    EXPECT_EQ(b[0], 0xD83C);
+    EXPECT_EQ(b[1], 0xDFA8);
+    SysFreeString(b);
+}
+
+TEST(Bstr, NullReadsAsEmptyAndMalformedInputBecomesReplacementCharacters) {
+    EXPECT_EQ(SysStringLen(nullptr), 0u);
+    EXPECT_EQ(bstr_to_utf8(nullptr), "");
+    SysFreeString(nullptr);
+    EXPECT_EQ(SysAllocString(nullptr), nullptr);
+
+    const std::string replacement = "\xEF\xBF\xBD";
+    struct {
+        std::string input, expected;
+    } cases[] = {
+        {"a\xC3", "a" + replacement},            // truncated sequence at the end
+        {"\xC0\xAF", replacement + replacement}, // overlong encoding
+        {"\xED\xA0\x80x", replacement + replacement + replacement + "x"}, // encoded surrogate
+        {"\xFFz", replacement + "z"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(utf16_to_utf8(utf8_to_utf16(c.input)), c.expected);
+    }
+    // A lone surrogate in UTF-16 becomes the replacement character too.
+    EXPECT_EQ(utf16_to_utf8(std::u16string(1, char16_t(0xD800))), replacement);
+}
+
+TEST(TaskAllocator, ReallocationKeepsTheContent) {
+    auto* block = static_cast<char*>(CoTaskMemAlloc(4));
+    ASSERT_NE(block, nullptr);
+    std::memcpy(block, "abc", 4);
+    block = static_cast<char*>(CoTaskMemRealloc(block, 1 << 16));
+    ASSERT_NE(block, nullptr);
+    EXPECT_STREQ(block, "abc");
+    CoTaskMemFree(block);
+    CoTaskMemFree(nullptr);
+    void* empty = CoTaskMemAlloc(0);
+    EXPECT_NE(empty, nullptr);
+    CoTaskMemFree(empty);
+}
+
+} // namespace
