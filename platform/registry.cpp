@@ -1,5 +1,7 @@
 #include "platform/registry.h"
 
+#include "platform/home.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -294,13 +296,7 @@ std::filesystem::path file_path() {
     if (const char* explicit_path = std::getenv("QUASPECT_REGISTRY");
         explicit_path && *explicit_path)
         return explicit_path;
-    if (const char* home = std::getenv("QUASPECT_HOME"); home && *home)
-        return std::filesystem::path(home) / "registry";
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
-        return std::filesystem::path(data) / "quaspect" / "registry";
-    const char* user_home = std::getenv("HOME");
-    return std::filesystem::path(user_home ? user_home : ".") / ".local" / "share" / "quaspect" /
-           "registry";
+    return quaspect_home_directory() / "registry";
 }
 
 HRESULT load(store& out) {
