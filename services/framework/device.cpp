@@ -1,0 +1,456 @@
+#include "services/framework/device.h"
+
+#include "services/framework/service_error.h"
+#include "services/framework/spectral_data.h"
+
+#include <lcms2.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <unistd.h>
+
+namespace framework {
+
+namespace {
+
+// A description is a page of text; anything far larger is not one.
+constexpr std::uintmax_t max_description_bytes = 64 * 1024;
+// Entries of the tone-curve table: the lookup error stays below 0.1 code value even on the
+// steepest part of the sRGB curve (slope 12.92).
+constexpr std::size_t encode_table_size = 16384;
+
+std::string trim(std::string_view text) {
+    const auto begin = text.find_first_not_of(" \t\r");
+    if (begin == std::string_view::npos)
+        return {};
+    const auto end = text.find_last_not_of(" \t\r");
+    return std::string(text.substr(begin, end - begin + 1));
+}
+
+std::vector<double> numbers(const std::string& text) {
+    std::vector<double> out;
+    std::istringstream in(text);
+    for (std::string token; in >> token;) {
+        double value = 0;
+        auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
+        if (error != std::errc() || end != token.data() + token.size() || !std::isfinite(value))
+            return {};
+        out.push_back(value);
+    }
+    return out;
+}
+
+bool valid_chromaticity(double x, double y) {
+    return x > 0 && y > 0 && x + y < 1;
+}
+
+} // namespace
+
+device_description parse_device_description(const std::string& text, const std::string& name) {
+    device_description d;
+    std::map<std::string, int> seen; // key -> line
+    std::istringstream in(text);
+    std::string line;
+    int line_number = 0;
+    while (std::getline(in, line)) {
+        ++line_number;
+        auto fail = [&](const std::string& what) {
+            throw service_error(name + " line " + std::to_string(line_number) + ": " + what);
+        };
+        const std::string content = trim(line.substr(0, line.find('#')));
+        if (content.empty())
+            continue;
+        const auto equals = content.find('=');
+        if (equals == std::string::npos)
+            fail("expected \"Key = value\"");
+        const std::string key = trim(std::string_view(content).substr(0, equals));
+        const std::string value = trim(std::string_view(content).substr(equals + 1));
+        if (!seen.emplace(key, line_number).second)
+            fail("\"" + key + "\" given twice");
+
+        auto chromaticity = [&](std::array<double, 2>& out) {
+            const auto v = numbers(value);
+            if (v.size() != 2 || !valid_chromaticity(v[0], v[1]))
+                fail("\"" + key + "\" needs a chromaticity x y with x, y > 0 and x + y < 1");
+            out = {v[0], v[1]};
+        };
+        auto number = [&](double low, double high) {
+            const auto v = numbers(value);
+            if (v.size() != 1 || v[0] < low || v[0] > high)
+                fail("\"" + key + "\" needs a number from " + std::to_string(low) + " to " +
+                     std::to_string(high));
+            return v[0];
+        };
+
+        if (key == "Model") {
+            if (value == "analytic")
+                d.model = device_description::model_kind::analytic;
+            else if (value == "icc")
+                d.model = device_description::model_kind::icc;
+            else
+                fail("unknown model \"" + value + "\" (analytic or icc)");
+        } else if (key == "Profile") {
+            if (value.empty())
+                fail("empty profile path");
+            d.profile = value;
+        } else if (key == "Red") {
+            chromaticity(d.primaries[0]);
+        } else if (key == "Green") {
+            chromaticity(d.primaries[1]);
+        } else if (key == "Blue") {
+            chromaticity(d.primaries[2]);
+        } else if (key == "White") {
+            chromaticity(d.white);
+        } else if (key == "WhiteLuminance") {
+            d.white_luminance = number(1, 10000);
+        } else if (key == "BlackLevel") {
+            d.black_level = number(0, 10000);
+        } else if (key == "ToneCurve") {
+            if (value == "sRGB") {
+                d.tone = device_description::tone_kind::sRGB;
+            } else if (value.rfind("gamma", 0) == 0) {
+                const auto v = numbers(value.substr(5));
+                if (v.size() != 1 || v[0] < 0.1 || v[0] > 10)
+                    fail("\"gamma\" needs an exponent from 0.1 to 10");
+                d.tone = device_description::tone_kind::gamma;
+                d.gamma = v[0];
+            } else {
+                fail("unknown tone curve \"" + value + "\" (sRGB or gamma <exponent>)");
+            }
+        } else if (key == "Calibrated") {
+            if (value == "yes")
+                d.calibrated = true;
+            else if (value == "no")
+                d.calibrated = false;
+            else
+                fail("\"Calibrated\" is yes or no");
+        } else if (key == "CalibrationTime") {
+            d.calibration_time = static_cast<std::int32_t>(number(0, 2147483647));
+        } else {
+            fail("unknown key \"" + key + "\"");
+        }
+    }
+
+    auto require = [&](const char* key) {
+        if (!seen.count(key))
+            throw service_error(name + ": \"" + key + "\" is missing");
+    };
+    require("Model");
+    require("White");
+    require("WhiteLuminance");
+    require("Calibrated");
+    if (d.model == device_description::model_kind::icc) {
+        require("Profile");
+    } else {
+        require("Red");
+        require("Green");
+        require("Blue");
+        require("ToneCurve");
+    }
+    if (d.black_level >= d.white_luminance)
+        throw service_error(name + " line " + std::to_string(seen["BlackLevel"]) +
+                            ": the black level must lie below the white luminance");
+    return d;
+}
+
+device::device(const device_description& d, const std::filesystem::path& description_folder)
+    : icc_(d.model == device_description::model_kind::icc), calibrated_(d.calibrated),
+      calibration_time_(d.calibrated ? d.calibration_time : 0), white_luminance_(d.white_luminance),
+      white_XYZ_(XYZ_of_xy(d.white[0], d.white[1], d.white_luminance)), tone_(d.tone),
+      gamma_(d.gamma) {
+    if (icc_) {
+        std::filesystem::path profile = d.profile;
+        if (profile.is_relative())
+            profile = description_folder / profile;
+        cmsHPROFILE device_profile = cmsOpenProfileFromFile(profile.c_str(), "r");
+        if (!device_profile)
+            throw service_error("the profile " + profile.string() + " cannot be read");
+        if (cmsGetColorSpace(device_profile) != cmsSigRgbData) {
+            cmsCloseProfile(device_profile);
+            throw service_error("the profile " + profile.string() + " is not an RGB profile");
+        }
+        cmsHPROFILE pcs = cmsCreateXYZProfile();
+        to_device_ = cmsCreateTransform(pcs, TYPE_XYZ_DBL, device_profile, TYPE_RGB_DBL,
+                                        INTENT_RELATIVE_COLORIMETRIC, 0);
+        from_device_ = cmsCreateTransform(device_profile, TYPE_RGB_DBL, pcs, TYPE_XYZ_DBL,
+                                          INTENT_RELATIVE_COLORIMETRIC, 0);
+        cmsCloseProfile(pcs);
+        cmsCloseProfile(device_profile);
+        if (!to_device_ || !from_device_)
+            throw service_error("the profile " + profile.string() + " has no usable transform");
+        const cmsCIEXYZ* D50 = cmsD50_XYZ();
+        const vector3 unit_white = XYZ_of_xy(d.white[0], d.white[1], 1);
+        to_PCS_ =
+            bradford(unit_white, {D50->X, D50->Y, D50->Z}) *
+            matrix3::diagonal({1 / white_luminance_, 1 / white_luminance_, 1 / white_luminance_});
+        from_PCS_ = to_PCS_.inverse();
+        return;
+    }
+
+    matrix3 primaries;
+    for (int c = 0; c < 3; ++c) {
+        const vector3 p = XYZ_of_xy(d.primaries[c][0], d.primaries[c][1], 1);
+        for (int r = 0; r < 3; ++r)
+            primaries.m[r][c] = p[r];
+    }
+    if (std::abs(primaries.determinant()) < 1e-6)
+        throw service_error("the primaries do not span a colour space");
+    black_ = XYZ_of_xy(d.white[0], d.white[1], d.black_level);
+    const vector3 span{white_XYZ_[0] - black_[0], white_XYZ_[1] - black_[1],
+                       white_XYZ_[2] - black_[2]};
+    const vector3 scale = primaries.inverse() * span;
+    if (!(scale[0] > 0 && scale[1] > 0 && scale[2] > 0))
+        throw service_error("the white lies outside the triangle of the primaries");
+    from_linear_ = primaries * matrix3::diagonal(scale);
+    to_linear_ = from_linear_.inverse();
+    const vector3 shifted = to_linear_ * black_;
+    offset_ = {-shifted[0], -shifted[1], -shifted[2]};
+
+    encode_table_.resize(encode_table_size);
+    for (std::size_t i = 0; i < encode_table_size; ++i) {
+        const double linear = static_cast<double>(i) / (encode_table_size - 1);
+        encode_table_[i] = static_cast<std::uint16_t>(std::lround(255 * encode(linear)));
+    }
+}
+
+device::~device() {
+    if (to_device_)
+        cmsDeleteTransform(to_device_);
+    if (from_device_)
+        cmsDeleteTransform(from_device_);
+}
+
+double device::encode(double linear) const {
+    if (tone_ == device_description::tone_kind::sRGB)
+        return linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+    return std::pow(linear, 1 / gamma_);
+}
+
+double device::decode(double encoded) const {
+    if (tone_ == device_description::tone_kind::sRGB)
+        return encoded <= 0.04045 ? encoded / 12.92 : std::pow((encoded + 0.055) / 1.055, 2.4);
+    return std::pow(encoded, gamma_);
+}
+
+namespace {
+
+bool inside(double v) {
+    return v >= -gamut_tolerance && v <= 1 + gamut_tolerance;
+}
+// NaN goes to 0.
+double clip(double v) {
+    return v > 0 ? (v < 1 ? v : 1) : 0;
+}
+
+} // namespace
+
+bool device::in_gamut(const vector3& XYZ) const {
+    vector3 v;
+    if (icc_) {
+        const vector3 pcs = to_PCS_ * XYZ;
+        cmsDoTransform(to_device_, pcs.data(), v.data(), 1);
+    } else {
+        v = to_linear_ * XYZ;
+        for (int c = 0; c < 3; ++c)
+            v[c] += offset_[c];
+    }
+    return inside(v[0]) && inside(v[1]) && inside(v[2]);
+}
+
+__RGB_coordinate device::to_RGB(const vector3& XYZ, bool mark) const {
+    vector3 v;
+    if (icc_) {
+        const vector3 pcs = to_PCS_ * XYZ;
+        cmsDoTransform(to_device_, pcs.data(), v.data(), 1);
+    } else {
+        v = to_linear_ * XYZ;
+        for (int c = 0; c < 3; ++c)
+            v[c] += offset_[c];
+    }
+    __RGB_coordinate out{};
+    const bool in = inside(v[0]) && inside(v[1]) && inside(v[2]);
+    out.in_gamut = in ? 1 : 0;
+    if (mark && !in)
+        return out;
+    std::uint16_t code[3];
+    for (int c = 0; c < 3; ++c)
+        code[c] =
+            static_cast<std::uint16_t>(std::lround(255 * (icc_ ? clip(v[c]) : encode(clip(v[c])))));
+    out.R = code[0];
+    out.G = code[1];
+    out.B = code[2];
+    return out;
+}
+
+vector3 device::from_RGB(const __RGB_coordinate& RGB) const {
+    const vector3 encoded{std::min<double>(RGB.R, 255) / 255, std::min<double>(RGB.G, 255) / 255,
+                          std::min<double>(RGB.B, 255) / 255};
+    if (icc_) {
+        vector3 pcs;
+        cmsDoTransform(from_device_, encoded.data(), pcs.data(), 1);
+        return from_PCS_ * pcs;
+    }
+    const vector3 linear{decode(encoded[0]), decode(encoded[1]), decode(encoded[2])};
+    vector3 XYZ = from_linear_ * linear;
+    for (int c = 0; c < 3; ++c)
+        XYZ[c] += black_[c];
+    return XYZ;
+}
+
+void device::translate_list(const __XYZ_coordinate* XYZs, std::size_t count, const matrix3& pre,
+                            bool mark, __RGB_coordinate* RGBs) const {
+    if (icc_) {
+        // LittleCMS works on blocks; the buffers live on the stack.
+        constexpr std::size_t block = 256;
+        double in[block * 3];
+        double out[block * 3];
+        const matrix3 m = to_PCS_ * pre;
+        for (std::size_t start = 0; start < count; start += block) {
+            const std::size_t n = std::min(block, count - start);
+            for (std::size_t i = 0; i < n; ++i) {
+                const __XYZ_coordinate& p = XYZs[start + i];
+                const vector3 pcs = m * vector3{p.X, p.Y, p.Z};
+                std::copy(pcs.begin(), pcs.end(), in + 3 * i);
+            }
+            cmsDoTransform(to_device_, in, out, static_cast<cmsUInt32Number>(n));
+            for (std::size_t i = 0; i < n; ++i) {
+                const double* v = out + 3 * i;
+                __RGB_coordinate& q = RGBs[start + i];
+                const bool ok = inside(v[0]) && inside(v[1]) && inside(v[2]);
+                q.in_gamut = ok ? 1 : 0;
+                const bool black = mark && !ok;
+                q.R = black ? 0 : static_cast<std::uint16_t>(std::lround(255 * clip(v[0])));
+                q.G = black ? 0 : static_cast<std::uint16_t>(std::lround(255 * clip(v[1])));
+                q.B = black ? 0 : static_cast<std::uint16_t>(std::lround(255 * clip(v[2])));
+            }
+        }
+        return;
+    }
+
+    // Equivalent to to_RGB on each item after `pre`, with the tone curve taken from the table.
+    const matrix3 m = to_linear_ * pre;
+    const float m00 = static_cast<float>(m.m[0][0]), m01 = static_cast<float>(m.m[0][1]),
+                m02 = static_cast<float>(m.m[0][2]), m10 = static_cast<float>(m.m[1][0]),
+                m11 = static_cast<float>(m.m[1][1]), m12 = static_cast<float>(m.m[1][2]),
+                m20 = static_cast<float>(m.m[2][0]), m21 = static_cast<float>(m.m[2][1]),
+                m22 = static_cast<float>(m.m[2][2]);
+    const float o0 = static_cast<float>(offset_[0]), o1 = static_cast<float>(offset_[1]),
+                o2 = static_cast<float>(offset_[2]);
+    const float low = static_cast<float>(-gamut_tolerance);
+    const float high = static_cast<float>(1 + gamut_tolerance);
+    const float scale = static_cast<float>(encode_table_size - 1);
+    const std::uint16_t* table = encode_table_.data();
+    const std::uint16_t keep = mark ? 0 : 0xFFFF;
+    for (std::size_t i = 0; i < count; ++i) {
+        const float x = XYZs[i].X, y = XYZs[i].Y, z = XYZs[i].Z;
+        float r = m00 * x + m01 * y + m02 * z + o0;
+        float g = m10 * x + m11 * y + m12 * z + o1;
+        float b = m20 * x + m21 * y + m22 * z + o2;
+        const bool ok = r >= low && r <= high && g >= low && g <= high && b >= low && b <= high;
+        // Clip to [0, 1]; NaN goes to 0.
+        r = r > 0.0f ? (r < 1.0f ? r : 1.0f) : 0.0f;
+        g = g > 0.0f ? (g < 1.0f ? g : 1.0f) : 0.0f;
+        b = b > 0.0f ? (b < 1.0f ? b : 1.0f) : 0.0f;
+        const std::uint16_t mask = ok ? 0xFFFF : keep;
+        __RGB_coordinate& q = RGBs[i];
+        q.R = table[static_cast<std::size_t>(r * scale + 0.5f)] & mask;
+        q.G = table[static_cast<std::size_t>(g * scale + 0.5f)] & mask;
+        q.B = table[static_cast<std::size_t>(b * scale + 0.5f)] & mask;
+        q.in_gamut = ok ? 1 : 0;
+    }
+}
+
+std::filesystem::path device_folder() {
+    std::filesystem::path home;
+    if (const char* value = std::getenv("QUASPECT_HOME"); value && *value)
+        home = value;
+    else if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        home = std::filesystem::path(xdg) / "quaspect";
+    else if (const char* user = std::getenv("HOME"); user && *user)
+        home = std::filesystem::path(user) / ".local/share/quaspect";
+    else
+        home = std::filesystem::temp_directory_path() / "quaspect";
+    return home / "CorvantixQUASPECT" / "Framework";
+}
+
+namespace {
+
+std::string read_description(const std::filesystem::path& path) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec)
+        throw service_error(path.string() + ": cannot be read (" + ec.message() + ")");
+    if (size > max_description_bytes)
+        throw service_error(path.string() + ": " + std::to_string(size) +
+                            " bytes is too large for a device description");
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in)
+        throw service_error(path.string() + ": cannot be read");
+    return text.str();
+}
+
+// Copies the default description into the user's folder through a temporary file, so that a
+// failure never leaves half a description behind.
+void install_default(const std::filesystem::path& source, const std::filesystem::path& target) {
+    std::error_code ec;
+    std::filesystem::create_directories(target.parent_path(), ec);
+    const std::filesystem::path temporary =
+        target.string() + ".tmp" + std::to_string(static_cast<long>(::getpid()));
+    std::filesystem::copy_file(source, temporary, std::filesystem::copy_options::overwrite_existing,
+                               ec);
+    if (!ec)
+        std::filesystem::rename(temporary, target, ec);
+    if (ec) {
+        std::filesystem::remove(temporary, ec);
+        throw service_error(target.string() +
+                            ": the default description cannot be installed from " +
+                            source.string());
+    }
+}
+
+std::shared_ptr<const device> load_from(const std::filesystem::path& path) {
+    const device_description description =
+        parse_device_description(read_description(path), path.string());
+    try {
+        return std::make_shared<const device>(description, path.parent_path());
+    } catch (const service_error& error) {
+        throw service_error(path.string() + ": " + error.what());
+    }
+}
+
+} // namespace
+
+std::shared_ptr<const device> load_device(const std::string& name) {
+    const std::filesystem::path user = device_folder() / (name + ".txt");
+    const std::filesystem::path fallback = data_folder() / (name + ".txt");
+    try {
+        std::error_code ec;
+        if (!std::filesystem::exists(user, ec))
+            install_default(fallback, user);
+        return load_from(user);
+    } catch (const service_error& error) {
+        report(error.what());
+    }
+    // The default model, uncalibrated.
+    try {
+        device_description description =
+            parse_device_description(read_description(fallback), fallback.string());
+        description.calibrated = false;
+        return std::make_shared<const device>(description, fallback.parent_path());
+    } catch (const service_error& error) {
+        report(error.what());
+    }
+    device_description sRGB; // the last resort: an sRGB display
+    sRGB.primaries = {{{0.64, 0.33}, {0.30, 0.60}, {0.15, 0.06}}};
+    sRGB.white = {0.3127, 0.3290};
+    return std::make_shared<const device>(sRGB);
+}
+
+} // namespace framework
