@@ -1,5 +1,6 @@
 #include "component/library_start.h"
 
+#include "toolbox/environment/environment.h"
 #include "toolbox/foundation/foundation.h"
 
 namespace {
@@ -20,12 +21,20 @@ void library__start() {
     if (library.started)
         return;
     foundation__start();
+    try {
+        sys_clr_env__start();
+    } catch (...) {
+        sys_clr_env__stop();
+        foundation__stop();
+        throw;
+    }
     library.started = true;
 }
 
 void library__stop() {
     if (!library.started)
         return;
+    sys_clr_env__stop();
     foundation__stop();
     library.started = false;
 }

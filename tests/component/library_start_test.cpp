@@ -1,0 +1,44 @@
+#include "component/library_start.h"
+#include "platform/com_runtime.h"
+#include "platform/registry.h"
+#include "tests/support/test_home.h"
+#include "toolbox/environment/environment.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A failed start leaves the library unstarted, so that the next call can start it once the
+// cause is gone.
+TEST(LibraryStart, AFailedStartLeavesTheLibraryUnstartedAndIsRetried) {
+    CoInitialize(nullptr);
+    testing::internal::CaptureStdout();
+    EXPECT_ANY_THROW(library__start());
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_NE(output.find("[sys_clr_env__init]: 'failed to initialise Corvantix_CommonLocations'"),
+              std::string::npos);
+    EXPECT_FALSE(library__is_started());
+
+    const auto templates = quaspect_test::home() / "installation" / "Corvantix Quaspect XYZ to RGB";
+    for (const char* kind : {"Quaspect_WinUser", "Quaspect_Global", "Quaspect_Terminal"})
+        quaspect_test::write_file(templates / kind / "readme.txt", kind);
+    ASSERT_EQ(registry::set_value(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvantix", "CommonDir",
+                                  (quaspect_test::home() / "installation").string()),
+              S_OK);
+    ASSERT_EQ(register_module(LOCATIONS_MODULE_PATH), S_OK);
+
+    testing::internal::CaptureStdout();
+    library__start();
+    const std::string banner = testing::internal::GetCapturedStdout();
+    EXPECT_NE(banner.find("Tintara ToolBox"), std::string::npos);
+    EXPECT_TRUE(library__is_started());
+    EXPECT_EQ(quaspect_test::read_file(sys_clr_env__file(location_user, "readme.txt")),
+              "Quaspect_Terminal");
+
+    library__stop();
+    EXPECT_FALSE(library__is_started());
+    CoFreeUnusedLibraries();
+    CoUninitialize();
+}
+
+} // namespace

@@ -1,0 +1,177 @@
+#include "toolbox/environment/install_resources.h"
+
+#include "toolbox/environment/environment.h"
+#include "toolbox/foundation/directory.h"
+#include "toolbox/foundation/file.h"
+#include "toolbox/foundation/path.h"
+
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr const char* ultralume_marker = "Ultralume3000_weights_previously_updated.txt";
+constexpr const char* ultralume_tables[] = {"ULTRALUME_3000_02C", "ULTRALUME_3000_10C"};
+
+void make_tree_writable(const std::string& root) {
+    directory__walk(root, [](const std::string& path, bool exists, unsigned) {
+        struct stat status {};
+        if (exists && ::stat(path.c_str(), &status) == 0)
+            ::chmod(path.c_str(), status.st_mode | S_IWUSR);
+    });
+}
+
+bool same_path(const std::string& a, const std::string& b) {
+    return path__strip_separator(a) == path__strip_separator(b);
+}
+
+// Installs one working directory: it is kept when it exists, moved over from the former
+// product's directory when that exists, else created and filled from the template. `created`
+// tells whether it had to be made from the template.
+bool install_directory(const std::string& directory, const std::string& legacy,
+                       const std::string& template_directory, bool& created) {
+    created = false;
+    if (directory__exists(directory))
+        return true;
+    bool result = false;
+    if (path__has_text(legacy) && directory__exists(legacy)) {
+        result = directory__copy(legacy, directory);
+        if (result) {
+            directory__remove(legacy, true);
+            // The former product's own directory goes too once nothing else is left in it.
+            const std::string product_directory = path__parent(legacy, 1);
+            if (directory__is_empty(product_directory))
+                directory__remove(product_directory, false);
+        }
+    }
+    if (!directory__exists(directory)) {
+        created = true;
+        directory__create(directory);
+        const bool template_exists =
+            path__has_text(template_directory) && directory__exists(template_directory);
+        if (template_exists && !same_path(template_directory, directory))
+            directory__copy(template_directory, directory);
+        result = template_exists;
+        make_tree_writable(directory);
+    }
+    return result;
+}
+
+// Copies every table directory of `source` with the extension into `target` unless the target
+// already has one of that name.
+void copy_missing_tables(const std::string& source, const std::string& target,
+                         std::string_view extension) {
+    const common_strings tables = directory__list(source, "", extension, true, false);
+    for (std::uint32_t i = 0; i < common__strings_count(tables); ++i) {
+        const std::string name = *common__strings_at(tables, i);
+        const std::string destination = path__join(target, name);
+        if (!directory__exists(destination))
+            directory__copy(path__join(source, name), destination);
+    }
+}
+
+void install_application_extras(bool created) {
+    const std::string legacy_root = sys_clr_env__legacy_root();
+    if (!created || !directory__exists(legacy_root))
+        return;
+    const std::string image_data = sys_clr_env__directory(location_image_data);
+    const std::string legacy_images = path__join(legacy_root, "IM3.res");
+    const common_strings files = directory__list(legacy_images, "", "", false, false);
+    for (std::uint32_t i = 0; i < common__strings_count(files); ++i) {
+        const std::string& name = *common__strings_at(files, i);
+        file__copy(path__join(legacy_images, name), path__join(image_data, name));
+    }
+    const std::string environment_file = path__join(legacy_root, "imenvironment");
+    if (file__exists(environment_file))
+        file__copy(environment_file, sys_clr_env__location(location_application) + "imenvironment");
+}
+
+void replace_ultralume_tables(const std::string& global_template) {
+    const std::string marker = sys_clr_env__file(location_weight_tables, ultralume_marker);
+    if (file__exists(marker))
+        return;
+    for (unsigned location : {location_all_weight_tables, location_weight_tables}) {
+        const std::string directory = sys_clr_env__directory(location);
+        for (const char* table : ultralume_tables) {
+            const std::string old_table = path__join(directory, std::string(table) + ".WGT");
+            if (directory__exists(old_table) &&
+                directory__copy(old_table, path__join(directory, std::string(table) + ".T5_WGT")))
+                directory__remove(old_table, true);
+        }
+    }
+    if (path__has_text(global_template)) {
+        for (const char* table : ultralume_tables) {
+            const std::string source =
+                global_template + "ColTools.res/all_weights/" + std::string(table) + ".WGT";
+            for (unsigned location : {location_all_weight_tables, location_weight_tables}) {
+                const std::string target =
+                    path__join(sys_clr_env__directory(location), std::string(table) + ".WGT");
+                if (directory__exists(source) && !same_path(source, target))
+                    directory__copy(source, target);
+            }
+        }
+    }
+    file__create(marker);
+}
+
+void install_shared_extras() {
+    const std::string shared = sys_clr_env__location(location_shared);
+    const std::string global_template = sys_clr_env__template_directory("Global");
+
+    const std::string substrates = shared + "Substrates";
+    const std::string template_substrates = global_template + "Substrates";
+    if (!directory__exists(substrates) && path__has_text(global_template) &&
+        directory__exists(template_substrates) && !same_path(substrates, template_substrates))
+        directory__copy(template_substrates, substrates);
+
+    const std::string all_weights = sys_clr_env__directory(location_all_weight_tables);
+    const std::string weights = sys_clr_env__directory(location_weight_tables);
+    copy_missing_tables(all_weights, weights, "wgt");
+    copy_missing_tables(all_weights, weights, "w98");
+    copy_missing_tables(path__join(all_weights, "TL83/Table 6"), weights, "wgt");
+
+    replace_ultralume_tables(global_template);
+
+    if (path__has_text(global_template)) {
+        const std::string template_weights = global_template + "ColTools.res/all_weights";
+        copy_missing_tables(template_weights, all_weights, "wgt");
+        copy_missing_tables(template_weights, weights, "wgt");
+    }
+
+    copy_missing_tables(sys_clr_env__directory(location_all_illuminant_tables),
+                        sys_clr_env__directory(location_illuminant_tables), "ill");
+}
+
+} // namespace
+
+bool sys_clr_env__install_resources() {
+    const auto& legacy = sys_clr_env__legacy_directories();
+    bool created = false;
+    bool installed =
+        install_directory(sys_clr_env__location(location_application), legacy.application,
+                          sys_clr_env__template_directory("WinUser"), created);
+    if (installed)
+        install_application_extras(created);
+    if (installed) {
+        installed = install_directory(sys_clr_env__location(location_shared), legacy.shared,
+                                      sys_clr_env__template_directory("Global"), created);
+        install_shared_extras();
+    }
+    if (installed)
+        installed = install_directory(sys_clr_env__location(location_user), legacy.user,
+                                      sys_clr_env__template_directory("Terminal"), created);
+
+    // The serial-port settings moved from the shared to the user directory (a directory move;
+    // nothing happens when there is nothing to move or the target is taken).
+    std::error_code ignored;
+    const std::string serial_source =
+        sys_clr_env__location(location_shared) + "ColTools.res/RS232.res";
+    const std::string serial_target = sys_clr_env__location(location_serial_port);
+    if (std::filesystem::exists(serial_source, ignored) &&
+        !std::filesystem::exists(serial_target, ignored)) {
+        std::filesystem::create_directories(path__directory(serial_target), ignored);
+        std::filesystem::rename(serial_source, serial_target, ignored);
+    }
+    return installed;
+}
