@@ -105,6 +105,16 @@ TEST_F(Progress, UntitledProgressUsesTheDefaultTitle) {
               "Progress...: 50.00% \rProgress...: Complete.\n");
 }
 
+TEST_F(Progress, NoDecisionIsTakenWithinTheFirstSecond) {
+    testing::internal::CaptureStdout();
+    progress__start("Late", 4);
+    progress__step(); // at 0 s: too early to judge, so the tracker keeps checking
+    fake_seconds += 2;
+    progress__step();
+    progress__finish();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Late: 50.00% \rLate: Complete.\n");
+}
+
 TEST_F(Progress, ProgressProjectedToLastOneSecondStaysQuiet) {
     testing::internal::CaptureStdout();
     progress__start("Edge", 2);
