@@ -218,8 +218,7 @@ file_stream::~file_stream() {
 bool file_stream::close() {
     if (!handle_)
         return true;
-    const bool ok = std::fclose(std::exchange(handle_, nullptr)) == 0;
-    return ok;
+    return std::fclose(std::exchange(handle_, nullptr)) == 0;
 }
 
 // ---- Opening and positioning ------------------------------------------------------------------
@@ -258,6 +257,16 @@ file_stream file__create(std::string_view path) {
     if (!file)
         error__report_detail("file__create", "unable to create file", path);
     return file_stream(file, std::string(path));
+}
+
+file_stream file__open_memory(std::span<const std::uint8_t> bytes, std::string name) {
+    // A read-only memory stream never writes to its buffer, whatever the constness of the call.
+    static std::uint8_t empty = 0;
+    void* buffer = bytes.empty() ? &empty : const_cast<std::uint8_t*>(bytes.data());
+    std::FILE* file = ::fmemopen(buffer, bytes.size(), "rb");
+    if (!file)
+        error__report_detail("file__open_memory", "unable to open file", name);
+    return file_stream(file, std::move(name));
 }
 
 bool file__close(file_stream& stream) {

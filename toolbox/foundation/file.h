@@ -51,6 +51,10 @@ file_stream file__open_flags(std::string_view path, bool& writable, bool& exists
 // Creates or truncates ("w+b"); failure raises "unable to create file" [path].
 file_stream file__create(std::string_view path);
 
+// Opens bytes already in memory for reading, as a stream named `name` in error messages; the
+// bytes must outlive the stream. Every reader works on it, so fuzzers feed the readers this way.
+file_stream file__open_memory(std::span<const std::uint8_t> bytes, std::string name);
+
 // Closes the stream; false (with the "File handling" warning) when buffered data was lost.
 bool file__close(file_stream& stream);
 

@@ -217,6 +217,23 @@ TEST(FileEncoding, TruncatedInputAndOversizedCountsFailNamingTheFile) {
     }
 }
 
+TEST(FileEncoding, MemoryStreamsReadLikeFiles) {
+    const std::string data = bytes({0, 0, 0, 3, 'a', 'b', 0, 0x12, 0x34, 0xFF});
+    const std::span<const std::uint8_t> span(reinterpret_cast<const std::uint8_t*>(data.data()),
+                                             data.size());
+    file_stream stream = file__open_memory(span, "in-memory record");
+    EXPECT_EQ(file__size(stream), data.size());
+    EXPECT_EQ(file__read_string(stream), "ab");
+    EXPECT_EQ(file__read_u16(stream), 0x1234);
+    const std::string output =
+        expect_error([&] { file__read_u16(stream); }, "file__read_u16", "unexpected end of file");
+    EXPECT_NE(output.find("[in-memory record]"), std::string::npos) << output;
+
+    file_stream empty = file__open_memory({}, "nothing");
+    EXPECT_TRUE(file__at_end(empty));
+    expect_error([&] { file__read_string(empty); }, "file__read_string", "unexpected end of file");
+}
+
 TEST(FileOpen, OpeningCreatingAndPositioningReportTheirErrors) {
     const std::string missing = path_in_home("missing.bin");
     std::string output =
