@@ -94,7 +94,8 @@ public:
     // `old_name` does not file this object.
     virtual void rename(C_managed_object& object, std::string_view old_name,
                         std::string_view new_name);
-    // Removes every object and deletes it.
+    // Removes every object and deletes it: only for a manager that was given heap objects to
+    // keep (an owning subclass, or a caller that hands its objects over).
     void clear();
 
     const std::string& directory() const { return directory_; }

@@ -167,3 +167,18 @@ TEST(KeyedForm, TruncatedFileIsAClearError) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(KeyedForm, DeepNestingIsRefused) {
+    std::string text;
+    for (int i = 0; i < 5000; ++i)
+        text += "[ATTRIBUTE_COUNT] 1\r\n[DESCRIPTOR] \"a\"\r\n[KIND] 6\r\n[VALUE] \"x\"\r\n";
+    const auto path = quaspect_test::home() / "deep.txt";
+    quaspect_test::write_file(path, text);
+    file_stream file = file__open(path.string());
+    C_attribute_list list;
+    EXPECT_THROW(list.read(file), E_tanagrin_error);
+}
+
+} // namespace
