@@ -115,6 +115,7 @@ TEST_F(TextFile, IntegersSkipCommentsEvenBetweenTheirDigits) {
         {"1// comment\n2 3", 12, " 3"},
         {"/** starred **/7", 7, ""},
         {"/7", 7, ""},
+        {"/* 5 never closed", 0, ""},
         {"- -8", 8, ""},
         {"a-b-c-9;", -9, ";"},
         {"no digits", 0, ""},
