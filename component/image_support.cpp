@@ -1,6 +1,6 @@
 #include "component/image_support.h"
 
-#include "component/library_start.h"
+#include "toolbox/library/library.h"
 #include "component/method_frame.h"
 #include "component/module_resources.h"
 #include "platform/bstr.h"

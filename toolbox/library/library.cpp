@@ -1,4 +1,4 @@
-#include "component/library_start.h"
+#include "toolbox/library/library.h"
 
 #include "toolbox/environment/environment.h"
 #include "toolbox/foundation/foundation.h"

@@ -1,8 +1,8 @@
-#include "component/library_start.h"
 #include "platform/com_runtime.h"
 #include "platform/registry.h"
 #include "tests/support/test_home.h"
 #include "toolbox/environment/environment.h"
+#include "toolbox/library/library.h"
 
 #include <gtest/gtest.h>
 
