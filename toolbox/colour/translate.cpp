@@ -123,7 +123,9 @@ colour_coordinates translate__XYZ_to_Lab(const colour_coordinates& XYZ,
     const float fx = f_of_t(tx);
     const float fy = f_of_t(ty);
     const float fz = f_of_t(tz);
-    return {lightness(ty), 500.0f * (fx - fy), 200.0f * (fy - fz)};
+    // On the cubic part fy is ty^(1/3) itself, so L* reuses it instead of a fourth power.
+    const float L = on_cubic_part(ty) ? 116.0f * fy - 16.0f : kappa * ty;
+    return {L, 500.0f * (fx - fy), 200.0f * (fy - fz)};
 }
 
 colour_coordinates translate__XYZ_to_Lab(const colour_coordinates& XYZ, std::uint32_t illuminant,
