@@ -86,10 +86,9 @@ TEST(CurveStep, TenToFiveKeepsTheOldValuesAndPutsMeansBetween) {
     expect_same_source(result, curve);
     for (std::size_t i = 0; i < 61; ++i) {
         SCOPED_TRACE(i);
-        if (i % 2 == 0)
-            EXPECT_EQ(result.data[i], curve.data[i / 2]);
-        else
-            EXPECT_EQ(result.data[i], (curve.data[i / 2] + curve.data[i / 2 + 1]) * 0.5f);
+        const float expected =
+            i % 2 == 0 ? curve.data[i / 2] : (curve.data[i / 2] + curve.data[i / 2 + 1]) * 0.5f;
+        EXPECT_EQ(result.data[i], expected);
     }
 }
 
@@ -293,6 +292,29 @@ TEST_F(CurveSpecifications, TheFileIsReadUpToTheZeroEntryLargestFirst) {
     EXPECT_EQ(output,
               "\n***** ERROR: [colour__first_wavelength]: 'Unknown Curve Specification' [31 "
               "points].\n");
+}
+
+TEST_F(CurveSpecifications, TheInstalledFileListsElevenGridsWithinTheVisibleRange) {
+    curve__read_specifications(QUASPECT_RESOURCE_DIR
+                               "/Corvantix Quaspect XYZ to RGB/Quaspect_Global/ColTools.res/"
+                               "curves.res/specify.crv");
+    const auto& list = curve__specifications();
+    ASSERT_EQ(list.size(), 11u);
+    EXPECT_EQ(list.front(), (curve_specification{401, 380, 1}));
+    EXPECT_EQ(list.back(), (curve_specification{16, 400, 20}));
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        SCOPED_TRACE(list[i].points);
+        if (i > 0) {
+            EXPECT_LT(list[i].points, list[i - 1].points);
+        }
+        // Every grid covers 400 .. 700 nm and stays within 360 .. 780 nm.
+        const std::int64_t last =
+            list[i].first_wavelength + (list[i].points - 1) * list[i].wavelength_step_size;
+        EXPECT_LE(list[i].first_wavelength, 400);
+        EXPECT_GE(list[i].first_wavelength, 360);
+        EXPECT_GE(last, 700);
+        EXPECT_LE(last, 780);
+    }
 }
 
 TEST_F(CurveSpecifications, UnknownCountsAreDerivedFromTheirNeighbour) {
