@@ -42,3 +42,29 @@ TEST(LibraryStart, AFailedStartLeavesTheLibraryUnstartedAndIsRetried) {
 }
 
 } // namespace
+
+namespace {
+
+// The installation this build ships: a first start stocks a new user's directories from it.
+TEST(LibraryStart, TheShippedResourcesStockANewUser) {
+    CoInitialize(nullptr);
+    ASSERT_EQ(registry::set_value(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvantix", "CommonDir",
+                                  RESOURCE_DIRECTORY),
+              S_OK);
+    ASSERT_EQ(register_module(LOCATIONS_MODULE_PATH), S_OK);
+    testing::internal::CaptureStdout();
+    library__start();
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
+    for (const auto& [location, name] : {std::pair{location_curve_data, "specify.crv"},
+                                         std::pair{location_ms89_tolerances, "ms89_tolerences"},
+                                         std::pair{location_illuminant_tables, "ill_keys.txt"}}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(quaspect_test::read_file(sys_clr_env__file(location, name)).empty());
+    }
+    library__stop();
+    CoFreeUnusedLibraries();
+    CoUninitialize();
+}
+
+} // namespace
