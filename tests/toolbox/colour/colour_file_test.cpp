@@ -74,9 +74,8 @@ void expect_identical(const colour& read, const colour& written) {
     EXPECT_EQ(read.curve.first_wavelength, written.curve.first_wavelength);
     EXPECT_EQ(read.curve.wavelength_step_size, written.curve.wavelength_step_size);
     ASSERT_EQ(read.curve.data.size(), written.curve.data.size());
-    EXPECT_EQ(std::memcmp(read.curve.data.data(), written.curve.data.data(),
-                          written.curve.data.size() * sizeof(float)),
-              0);
+    for (std::size_t i = 0; i < written.curve.data.size(); ++i)
+        EXPECT_TRUE(same_bits(read.curve.data[i], written.curve.data[i])) << "value " << i;
     EXPECT_EQ(read.curve.source_kind, written.curve.source_kind);
     EXPECT_EQ(read.curve.source_number, written.curve.source_number);
     EXPECT_EQ(read.curve.source_text, written.curve.source_text);
