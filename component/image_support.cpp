@@ -1,10 +1,12 @@
 #include "component/image_support.h"
 
-#include "toolbox/library/library.h"
 #include "component/method_frame.h"
 #include "component/module_resources.h"
 #include "platform/bstr.h"
 #include "platform/server.h"
+#include "platform/task_memory.h"
+#include "toolbox/colour/translate.h"
+#include "toolbox/library/library.h"
 
 #include <new>
 
@@ -16,6 +18,21 @@ template <class Out, class Work> HRESULT about_property(Out* out, Work&& work) {
         return E_POINTER;
     return component__run_method(
         IID_IAbout, [] {}, work, [out] { *out = Out{}; });
+}
+
+// A record allocated with the task allocator for the caller.
+template <class Record> HRESULT hand_out_record(const Record& value, Record** out) {
+    auto* record = static_cast<Record*>(CoTaskMemAlloc(sizeof(Record)));
+    if (!record)
+        return E_OUTOFMEMORY;
+    *record = value;
+    *out = record;
+    return S_OK;
+}
+
+void start_library() {
+    if (!library__is_started())
+        library__start();
 }
 
 HRESULT hand_out_text(const std::string& text, BSTR* out) {
@@ -104,8 +121,7 @@ HRESULT CQUASPECT_image_support::InterfaceSupportsErrorInfo(REFIID iid) {
 }
 
 void CQUASPECT_image_support::lazy_initialise() {
-    if (!library__is_started())
-        library__start();
+    start_library();
     initialised_ = true;
 }
 
@@ -291,20 +307,33 @@ HRESULT CQUASPECT_image_support::GetTimeStampOfLastCalibration(ULONG, ULONG,
 }
 
 // ICoordinateTranslations, ICoordinateTranslations2: both report failures under the identifier
-// of ICoordinateTranslations2 and need no library start of their own.
+// of ICoordinateTranslations2. They need no object state, but the reference white comes from
+// the Framework, so the library is started when no earlier call has started it.
 
-HRESULT CQUASPECT_image_support::XYZ_to_Lab(__XYZ_coordinate* XYZ, ULONG, ULONG,
-                                            __Lab_coordinate** Lab) {
+HRESULT CQUASPECT_image_support::XYZ_to_Lab(__XYZ_coordinate* XYZ, ULONG target_illuminant,
+                                            ULONG target_observer, __Lab_coordinate** Lab) {
     if (!component__zero_outputs(Lab) || !XYZ)
         return E_POINTER;
     return component__run_method(
-        IID_ICoordinateTranslations2, [] {}, [] { return E_NOTIMPL; }, [Lab] { *Lab = nullptr; });
+        IID_ICoordinateTranslations2, [] { start_library(); },
+        [&] {
+            const colour_coordinates value =
+                translate__XYZ_to_Lab({XYZ->X, XYZ->Y, XYZ->Z}, target_illuminant, target_observer);
+            return hand_out_record(__Lab_coordinate{value[0], value[1], value[2]}, Lab);
+        },
+        [Lab] { *Lab = nullptr; });
 }
 
-HRESULT CQUASPECT_image_support::XYZ_to_LCh(__XYZ_coordinate* XYZ, ULONG, ULONG,
+HRESULT CQUASPECT_image_support::XYZ_to_LCh(__XYZ_coordinate* XYZ, ULONG illuminant, ULONG observer,
                                             __LCh_coordinate** LCh) {
     if (!component__zero_outputs(LCh) || !XYZ)
         return E_POINTER;
     return component__run_method(
-        IID_ICoordinateTranslations2, [] {}, [] { return E_NOTIMPL; }, [LCh] { *LCh = nullptr; });
+        IID_ICoordinateTranslations2, [] { start_library(); },
+        [&] {
+            const colour_coordinates value =
+                translate__XYZ_to_LCh({XYZ->X, XYZ->Y, XYZ->Z}, illuminant, observer);
+            return hand_out_record(__LCh_coordinate{value[0], value[1], value[2]}, LCh);
+        },
+        [LCh] { *LCh = nullptr; });
 }

@@ -126,6 +126,8 @@ inline constexpr IID IID_ITranslate_XYZ_to_MonitorRGB =
     make_guid("{C89DB1B3-72EE-4E48-8F4F-978EC5D95098}");
 inline constexpr IID IID_ITranslate_XYZ_to_PrinterRGB =
     make_guid("{A8EEC6E1-CD67-4D92-BC3F-3839DEEC1493}");
+// The Framework service: colorimetry, devices and calibration.
+inline constexpr CLSID CLSID_Framework = make_guid("{B6EDBED9-915E-4BA9-820B-C33ECC708EB0}");
 inline constexpr IID IID_IWeights = make_guid("{BED516ED-D379-423D-BA2B-7030C7589437}");
 
 struct IBackgroundColours : IUnknown {

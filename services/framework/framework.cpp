@@ -31,7 +31,6 @@ namespace {
 
 using namespace framework;
 
-constexpr CLSID CLSID_Framework = make_guid("{B6EDBED9-915E-4BA9-820B-C33ECC708EB0}");
 
 module_lock_count module_locks;
 

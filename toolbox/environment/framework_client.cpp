@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr CLSID CLSID_Framework = make_guid("{B6EDBED9-915E-4BA9-820B-C33ECC708EB0}");
 
 // The process-wide connection. Unguarded: callers make one call at a time.
 struct framework_state {

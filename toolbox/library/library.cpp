@@ -1,15 +1,44 @@
 #include "toolbox/library/library.h"
 
+#include "toolbox/colour/colour.h"
+#include "toolbox/colour/weights.h"
 #include "toolbox/environment/environment.h"
+#include "toolbox/environment/framework_client.h"
 #include "toolbox/foundation/foundation.h"
 
+#include <cstddef>
+#include <iterator>
+
 namespace {
+
+struct library_stage {
+    void (*start)();
+    void (*stop)();
+};
+
+// The library's modules in start order; shutdown runs their stops in reverse. A start that fails
+// cleans up after itself, so only the stages before it are stopped.
+constexpr library_stage stages[] = {
+    {foundation__start, foundation__stop},
+    {sys_clr_env__start, sys_clr_env__stop},
+    // Colour model: the Framework's illuminant, observer, weights and adaptation services first.
+    {framework__start_services, framework__stop_services},
+    {weights__start, weights__stop},
+    {colour__start, colour__stop},
+    // Image modules: the Framework's device translation and calibration interfaces first.
+    {framework__start_translation, framework__stop_translation},
+};
 
 struct library_state {
     bool started = false;
 };
 
 library_state library;
+
+void stop_stages(std::size_t count) {
+    while (count > 0)
+        stages[--count].stop();
+}
 
 } // namespace
 
@@ -20,13 +49,13 @@ bool library__is_started() {
 void library__start() {
     if (library.started)
         return;
-    foundation__start();
-    try {
-        sys_clr_env__start();
-    } catch (...) {
-        sys_clr_env__stop();
-        foundation__stop();
-        throw;
+    for (std::size_t i = 0; i < std::size(stages); ++i) {
+        try {
+            stages[i].start();
+        } catch (...) {
+            stop_stages(i);
+            throw;
+        }
     }
     library.started = true;
 }
@@ -34,7 +63,6 @@ void library__start() {
 void library__stop() {
     if (!library.started)
         return;
-    sys_clr_env__stop();
-    foundation__stop();
+    stop_stages(std::size(stages));
     library.started = false;
 }

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-inline constexpr CLSID CLSID_Framework = make_guid("{B6EDBED9-915E-4BA9-820B-C33ECC708EB0}");
 
 template <class Interface> Interface* create_framework(const IID& iid) {
     void* object = nullptr;

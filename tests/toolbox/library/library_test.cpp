@@ -26,6 +26,7 @@ TEST(LibraryStart, AFailedStartLeavesTheLibraryUnstartedAndIsRetried) {
                                   (quaspect_test::home() / "installation").string()),
               S_OK);
     ASSERT_EQ(register_module(LOCATIONS_MODULE_PATH), S_OK);
+    ASSERT_EQ(register_module(FRAMEWORK_MODULE_PATH), S_OK);
 
     testing::internal::CaptureStdout();
     library__start();
@@ -52,6 +53,7 @@ TEST(LibraryStart, TheShippedResourcesStockANewUser) {
                                   RESOURCE_DIRECTORY),
               S_OK);
     ASSERT_EQ(register_module(LOCATIONS_MODULE_PATH), S_OK);
+    ASSERT_EQ(register_module(FRAMEWORK_MODULE_PATH), S_OK);
     testing::internal::CaptureStdout();
     library__start();
     const std::string output = testing::internal::GetCapturedStdout();
