@@ -1,0 +1,82 @@
+#pragma once
+
+// The parts of a library start that synthetic reflectance needs: the Framework's services and
+// device translations, the installed curve specifications and the synthetic module itself.
+
+#include "platform/com_runtime.h"
+#include "toolbox/colour/colour_coordinates.h"
+#include "toolbox/colour/curve.h"
+#include "toolbox/colour/translate.h"
+#include "toolbox/colour/tristimulus.h"
+#include "toolbox/colour/weights.h"
+#include "toolbox/environment/framework_client.h"
+#include "toolbox/foundation/error.h"
+#include "toolbox/synthetic/synthetic.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+class synthetic_started : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(register_module(FRAMEWORK_PATH), S_OK);
+        framework__start();
+        weights__start();
+        curve__read_specifications(QUASPECT_RESOURCE_DIR
+                                   "/Corvantix Quaspect XYZ to RGB/Quaspect_Global/ColTools.res/"
+                                   "curves.res/specify.crv");
+        synthetic__start();
+    }
+    void TearDown() override {
+        synthetic__stop();
+        curve__stop();
+        weights__stop();
+        framework__stop();
+    }
+};
+
+// The pairs the tests run under: D65 with the 10 degree observer, A with the 2 degree observer.
+struct test_pair {
+    std::uint32_t illuminant;
+    std::uint32_t observer;
+};
+inline constexpr test_pair D65_10{1, 2};
+inline constexpr test_pair A_2{3, 1};
+
+// CIELab colour difference of two XYZ under a pair.
+inline float delta_E(const colour_coordinates& a, const colour_coordinates& b, test_pair pair) {
+    const colour_coordinates La = translate__XYZ_to_Lab(a, pair.illuminant, pair.observer);
+    const colour_coordinates Lb = translate__XYZ_to_Lab(b, pair.illuminant, pair.observer);
+    return std::hypot(La[0] - Lb[0], La[1] - Lb[1], La[2] - Lb[2]);
+}
+
+// A designed 10 nm curve from 400 to 700 nm.
+inline spectral_curve visible_curve() {
+    spectral_curve curve;
+    curve.data.assign(31, 0.0f);
+    curve.first_wavelength = 400;
+    curve.wavelength_step_size = 10;
+    curve.source_kind = curve_source_designed;
+    curve.bandpass_corrected = true;
+    return curve;
+}
+
+// Runs `action`, which must raise `message` under `function`; answers what was written.
+template <typename Action>
+std::string expect_error(Action action, const std::string& function, const std::string& message) {
+    testing::internal::CaptureStdout();
+    bool raised = false;
+    try {
+        action();
+    } catch (const E_tanagrin_error& error) {
+        raised = true;
+        EXPECT_EQ(error.function(), function);
+        EXPECT_EQ(error.message(), message);
+    }
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(raised) << "expected '" << message << "' under " << function;
+    return output;
+}

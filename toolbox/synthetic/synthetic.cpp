@@ -1,0 +1,262 @@
+#include "toolbox/synthetic/synthetic.h"
+
+#include "toolbox/synthetic/synthetic_primaries.h"
+#include "toolbox/synthetic/synthetic_settings.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+namespace {
+
+struct synthetic_state {
+    std::optional<synthetic_method> current;
+    std::list<synthetic_registry_entry> registry;
+    std::uint32_t count = 0;
+    bool started = false;
+};
+
+synthetic_state synthetic;
+
+// Names of the method codes 2 .. 18, answered for codes that are not registered.
+constexpr std::array<const char*, 17> fixed_names = {
+    "Vessik A",
+    "Vessik B",
+    "Vessik C",
+    "Vessik D (Simple & Fast)",
+    "Vessik E",
+    "Vessik F",
+    "Vessik G",
+    "Vessik H (Smooth)",
+    "Vessik I (Colour Constant)",
+    "Vessik J (More Colour Constant)",
+    "Vessik K (Even More Colour Constant)",
+    "Vessik L",
+    "Vessik M",
+    "Adjusting Standard",
+    "Using Database",
+    "Vessik P",
+    "Using Generic Primaries",
+};
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+    auto lower = [](char c) {
+        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+const synthetic_registry_entry* registry_entry(std::uint32_t code) {
+    std::uint32_t walked = 0;
+    for (const synthetic_registry_entry& entry : synthetic.registry) {
+        if (walked++ >= synthetic.count)
+            break;
+        if (entry.code == code)
+            return &entry;
+    }
+    return nullptr;
+}
+
+// Makes the remembered method current again when it goes out of scope, also when a method
+// raised in between.
+class current_method_keeper {
+public:
+    current_method_keeper() : code_(synthetic__current_method()) {}
+    ~current_method_keeper() {
+        if (const synthetic_registry_entry* entry = registry_entry(code_))
+            entry->installer();
+        else
+            synthetic__set_current_method(code_);
+    }
+    current_method_keeper(const current_method_keeper&) = delete;
+    current_method_keeper& operator=(const current_method_keeper&) = delete;
+    std::uint32_t code() const { return code_; }
+
+private:
+    std::uint32_t code_;
+};
+
+// ---- The library's three methods ----------------------------------------------------------
+
+spectral_curve with_generator(spectral_curve curve, std::uint32_t generator) {
+    curve.source_number = generator;
+    return curve;
+}
+
+spectral_curve generate_adjusting_standard(float X, float Y, float Z, std::uint32_t illuminant,
+                                           std::uint32_t observer, std::uint32_t points) {
+    return with_generator(synthetic__adjust_curve({X, Y, Z}, illuminant, observer,
+                                                  static_cast<std::int32_t>(points),
+                                                  synthetic__standard()),
+                          synthetic_adjusting_standard);
+}
+
+spectral_curve generate_generic_primaries(float X, float Y, float Z, std::uint32_t illuminant,
+                                          std::uint32_t observer, std::uint32_t points) {
+    return with_generator(synthetic__adjust_curve({X, Y, Z}, illuminant, observer,
+                                                  static_cast<std::int32_t>(points), nullptr),
+                          synthetic_generic_primaries);
+}
+
+constexpr const char* adjusting_name = "Adjusting Standard";
+constexpr const char* adjusting_description = "Adjusting Standard, the generation speed is fast";
+constexpr const char* database_name = "Using Database";
+constexpr const char* database_missing = " (Database not found)";
+constexpr const char* database_description =
+    "Using Database, stored in tanagrin.res\\coltools.res\\SynthCrv.res\\primaries.res";
+constexpr const char* generic_name = "Using Generic Primaries";
+
+// This build holds no primaries database: "Using Database" reports the database as not found
+// and, as it does whenever the database is empty, generates from the generic primaries.
+std::string database_method_name() {
+    return std::string(database_name) + database_missing;
+}
+
+void install_adjusting_standard() {
+    synthetic__install_method(synthetic_adjusting_standard, true, adjusting_name, nullptr, nullptr,
+                              generate_adjusting_standard);
+}
+
+void install_using_database() {
+    synthetic__install_method(synthetic_using_database, false, database_method_name(), nullptr,
+                              nullptr, generate_generic_primaries);
+}
+
+void install_generic_primaries() {
+    synthetic__install_method(synthetic_generic_primaries, true, generic_name, nullptr, nullptr,
+                              generate_generic_primaries);
+}
+
+} // namespace
+
+spectral_curve synthetic__reflectance_from_XYZ(const colour_coordinates& XYZ,
+                                               std::uint32_t illuminant, std::uint32_t observer) {
+    return synthetic__generate(XYZ, illuminant, observer, colour__synthetic_curve_precision());
+}
+
+spectral_curve synthetic__generate(const colour_coordinates& XYZ, std::uint32_t illuminant,
+                                   std::uint32_t observer, std::uint32_t points) {
+    if (!synthetic.current || synthetic.current->generate == nullptr)
+        return spectral_curve{};
+    spectral_curve best =
+        synthetic.current->generate(XYZ[0], XYZ[1], XYZ[2], illuminant, observer, points);
+    if (!synthetic__fallback() || colour__curve_within_limits(best))
+        return best;
+
+    const current_method_keeper keeper;
+    // The registry is not changed by installers, so it can be walked while they run.
+    std::uint32_t walked = 0;
+    for (const synthetic_registry_entry& entry : synthetic.registry) {
+        if (walked++ >= synthetic.count)
+            break;
+        if (entry.code == keeper.code())
+            continue;
+        entry.installer();
+        if (synthetic.current->generate == nullptr)
+            continue;
+        spectral_curve candidate =
+            synthetic.current->generate(XYZ[0], XYZ[1], XYZ[2], illuminant, observer, points);
+        if (colour__curve_within_limits(candidate))
+            best = std::move(candidate);
+    }
+    return best;
+}
+
+void synthetic__install_method(std::uint32_t code, bool available, std::string_view name,
+                               synthetic_life_operation start, synthetic_life_operation release,
+                               synthetic_generate_operation generate) {
+    if (!synthetic.current)
+        synthetic.current.emplace();
+    synthetic_method& method = *synthetic.current;
+    method.code = code;
+    method.available = available;
+    method.name.assign(name);
+    method.start = start;
+    method.release = release;
+    method.generate = generate;
+}
+
+void synthetic__register_method(std::uint32_t code, std::string_view name,
+                                std::string_view description, synthetic_installer installer) {
+    synthetic.registry.push_front({code, std::string(name), std::string(description), installer});
+    if (!synthetic.current && installer != nullptr)
+        installer();
+    ++synthetic.count;
+}
+
+bool synthetic__set_current_method(std::uint32_t code) {
+    const synthetic_registry_entry* entry = registry_entry(code);
+    if (entry == nullptr || entry->installer == nullptr)
+        return false;
+    entry->installer();
+    return true;
+}
+
+bool synthetic__method_available(std::uint32_t code) {
+    const synthetic_registry_entry* entry = registry_entry(code);
+    if (entry == nullptr || entry->installer == nullptr)
+        return false;
+    const std::uint32_t remembered = synthetic__current_method();
+    entry->installer();
+    const bool available = synthetic.current->available;
+    synthetic__set_current_method(remembered);
+    return available;
+}
+
+std::uint32_t synthetic__current_method() {
+    return synthetic.current ? synthetic.current->code : 0;
+}
+
+std::string synthetic__current_method_name() {
+    return synthetic.current ? synthetic.current->name : std::string("None");
+}
+
+std::uint32_t synthetic__method_of_name(std::string_view text) {
+    std::uint32_t walked = 0;
+    for (const synthetic_registry_entry& entry : synthetic.registry) {
+        if (walked++ >= synthetic.count)
+            break;
+        if (equal_ignoring_case(text, entry.name) || equal_ignoring_case(text, entry.description))
+            return entry.code;
+    }
+    return synthetic__current_method();
+}
+
+std::string synthetic__method_name(std::uint32_t code) {
+    if (const synthetic_registry_entry* entry = registry_entry(code))
+        return entry->name;
+    if (code >= 2 && code <= 18)
+        return fixed_names[code - 2];
+    return "Unknown";
+}
+
+const std::list<synthetic_registry_entry>& synthetic__registry() {
+    return synthetic.registry;
+}
+
+std::uint32_t synthetic__registry_count() {
+    return synthetic.count;
+}
+
+void synthetic__start() {
+    if (synthetic.started)
+        return;
+    synthetic__register_method(synthetic_adjusting_standard, adjusting_name, adjusting_description,
+                               install_adjusting_standard);
+    synthetic__register_method(synthetic_using_database, database_method_name(),
+                               database_description, install_using_database);
+    synthetic__register_method(synthetic_generic_primaries, generic_name, generic_name,
+                               install_generic_primaries);
+    synthetic__set_current_method(synthetic_using_database);
+    synthetic.started = true;
+}
+
+void synthetic__stop() {
+    synthetic__primaries_stop();
+    synthetic.current.reset();
+    synthetic.registry.clear();
+    synthetic.count = 0;
+    synthetic__set_standard(nullptr);
+    synthetic.started = false;
+}

@@ -1,0 +1,331 @@
+#include "toolbox/synthetic/synthetic_primaries.h"
+
+#include "toolbox/colour/tolerance.h"
+#include "toolbox/colour/tristimulus.h"
+#include "toolbox/foundation/error.h"
+#include "toolbox/foundation/progress.h"
+#include "toolbox/synthetic/matrix.h"
+
+#include <algorithm>
+#include <cmath>
+#include <list>
+#include <utility>
+
+namespace {
+
+constexpr std::uint8_t table_A[] = {0,  9,  7,  8, 10, 23, 11, 27, 6,  24, 12, 5,  28, 3, 4,
+                                    26, 20, 25, 2, 22, 21, 1,  13, 18, 17, 19, 29, 35, 40};
+constexpr std::uint8_t table_B[] = {37, 38, 54, 39, 45, 40, 41, 42, 55, 44, 35, 34, 23, 36,
+                                    25, 43, 29, 26, 33, 28, 24, 52, 56, 30, 53, 46, 72};
+constexpr std::uint8_t table_C[] = {56, 57, 72, 55, 58, 73, 54, 53, 71, 70, 59, 24, 74, 38,
+                                    19, 31, 52, 69, 46, 23, 20, 18, 27, 41, 17, 25, 37, 50};
+
+// Basis curve 0 is a box over the visible range; the Gaussians are centred every 20 nm across
+// it at widths halved from 420 nm while they stay at least 26 nm.
+constexpr float box_first = 400.0f;
+constexpr float box_end = 701.0f;
+constexpr int centre_count = 16;
+constexpr float first_centre = 400.0f;
+constexpr float centre_step = 20.0f;
+constexpr float widest = 420.0f;
+constexpr float narrowest = 26.0f;
+
+constexpr std::uint32_t generator_adjusting = 15;
+
+struct primaries_state {
+    std::list<synthetic_basis_set> sets; // ascending point count
+    synthetic_basis_set* last_set = nullptr;
+    synthetic_compiled_primaries* last_pair = nullptr;
+    std::optional<std::array<std::uint8_t, 3>> last_chosen;
+};
+
+primaries_state state;
+
+spectral_curve grid_curve(std::int32_t points, std::uint32_t generator) {
+    spectral_curve curve;
+    curve.data.assign(static_cast<std::size_t>(points), 0.0f);
+    curve.first_wavelength = colour__first_wavelength(points);
+    curve.wavelength_step_size = colour__wavelength_step_size(points);
+    curve.source_kind = curve_source_synthetic;
+    curve.source_number = generator;
+    curve.bandpass_corrected = true;
+    return curve;
+}
+
+// 100 exp(-pi ((l - c) / w)^2), the Gaussian of peak 100 and equivalent width w, written as
+// 100 exp(-z^2 / 2) with z = (l / w - c / w) sqrt(2 pi); rounded to three decimals.
+float gaussian(float wavelength, float centre, float width) {
+    const float root_two_pi = static_cast<float>(std::sqrt(2.0 * 3.14159265358979323846));
+    const float z = (wavelength / width - centre / width) * root_two_pi;
+    const float v = 100.0f * static_cast<float>(std::exp(static_cast<double>(-0.5f * z * z)));
+    return std::floor(v * 1000.0f + 0.5f) / 1000.0f;
+}
+
+synthetic_basis_set build_basis_set(std::int32_t points) {
+    synthetic_basis_set set;
+    set.points = points;
+    set.curves.reserve(synthetic_basis_count);
+
+    spectral_curve box = grid_curve(points, generator_adjusting);
+    for (std::int32_t i = 0; i < points; ++i) {
+        const float wavelength =
+            static_cast<float>(box.first_wavelength + i * box.wavelength_step_size);
+        box.data[static_cast<std::size_t>(i)] =
+            (wavelength >= box_first && wavelength < box_end) ? 100.0f : 0.0f;
+    }
+    set.curves.push_back(std::move(box));
+
+    for (float width = widest; width >= narrowest; width /= 2.0f)
+        for (int k = 0; k < centre_count; ++k) {
+            const float centre = first_centre + centre_step * static_cast<float>(k);
+            spectral_curve curve = grid_curve(points, 0);
+            for (std::int32_t i = 0; i < points; ++i) {
+                const float wavelength =
+                    static_cast<float>(curve.first_wavelength + i * curve.wavelength_step_size);
+                curve.data[static_cast<std::size_t>(i)] = gaussian(wavelength, centre, width);
+            }
+            set.curves.push_back(std::move(curve));
+        }
+
+    set.flat = grid_curve(points, generator_adjusting);
+    set.scratch.assign(static_cast<std::size_t>(points), 0.0f);
+    return set;
+}
+
+synthetic_compiled_primaries compile(const synthetic_basis_set& set, std::uint32_t illuminant,
+                                     std::uint32_t observer) {
+    synthetic_compiled_primaries compiled;
+    compiled.illuminant = illuminant;
+    compiled.observer = observer;
+    for (std::size_t i = 0; i < synthetic_basis_count; ++i)
+        compiled.XYZ[i] = tristimulus__integrate(set.curves[i], illuminant, observer);
+
+    const std::vector<synthetic_triple>& triples = synthetic__triples();
+    compiled.inverses.resize(triples.size());
+    compiled.invertible.resize(triples.size());
+
+    progress__start("Compiling Primaries", static_cast<std::uint32_t>(std::size(table_A)));
+    std::uint8_t current_a = triples.empty() ? 0 : triples.front().a;
+    for (std::size_t t = 0; t < triples.size(); ++t) {
+        const synthetic_triple triple = triples[t];
+        if (triple.a != current_a) {
+            progress__step();
+            current_a = triple.a;
+        }
+        const colour_coordinates& a = compiled.XYZ[triple.a];
+        const colour_coordinates& b = compiled.XYZ[triple.b];
+        const colour_coordinates& c = compiled.XYZ[triple.c];
+        // Rows X, Y, Z; columns the basis curves a, b, c.
+        matrix m = matrix__allocate_9(3, 3, a[0], b[0], c[0], a[1], b[1], c[1], a[2], b[2], c[2]);
+        const bool invertible = matrix__invert_in_place(m);
+        compiled.invertible[t] = invertible ? 1 : 0;
+        if (invertible)
+            std::copy_n(m.values.begin(), 9, compiled.inverses[t].begin());
+        else
+            compiled.inverses[t].fill(0.0f);
+    }
+    progress__step();
+    progress__finish();
+    return compiled;
+}
+
+// The standard laid on the grid of the basis set: grid wavelengths before its first value take
+// that value, those after its last take the last, the others the value at that wavelength
+// (interpolated linearly between its neighbours when the standard's grid does not hold it).
+std::vector<float> lay_on_grid(const spectral_curve& curve, const spectral_curve& grid) {
+    std::vector<float> values(grid.data.size(), 0.0f);
+    if (curve.data.empty())
+        return values;
+    const std::int64_t first = curve.first_wavelength;
+    const std::int64_t step = std::max<std::int32_t>(curve.wavelength_step_size, 1);
+    const std::int64_t last = first + step * (curve.points() - 1);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const std::int64_t wavelength =
+            grid.first_wavelength + static_cast<std::int64_t>(i) * grid.wavelength_step_size;
+        if (wavelength <= first) {
+            values[i] = curve.data.front();
+        } else if (wavelength >= last) {
+            values[i] = curve.data.back();
+        } else {
+            const std::int64_t below = (wavelength - first) / step;
+            const std::int64_t offset = (wavelength - first) % step;
+            const float low = curve.data[static_cast<std::size_t>(below)];
+            if (offset == 0) {
+                values[i] = low;
+            } else {
+                const float high = curve.data[static_cast<std::size_t>(below + 1)];
+                values[i] =
+                    low + (high - low) * static_cast<float>(offset) / static_cast<float>(step);
+            }
+        }
+    }
+    return values;
+}
+
+} // namespace
+
+std::span<const std::uint8_t> synthetic__primaries_table_A() {
+    return table_A;
+}
+std::span<const std::uint8_t> synthetic__primaries_table_B() {
+    return table_B;
+}
+std::span<const std::uint8_t> synthetic__primaries_table_C() {
+    return table_C;
+}
+
+const std::vector<synthetic_triple>& synthetic__triples() {
+    static const std::vector<synthetic_triple> triples = [] {
+        std::vector<synthetic_triple> all;
+        for (std::uint8_t a : table_A)
+            for (std::uint8_t b : table_B) {
+                if (b == a)
+                    continue;
+                for (std::uint8_t c : table_C)
+                    if (c != a && c != b)
+                        all.push_back({a, b, c});
+            }
+        return all;
+    }();
+    return triples;
+}
+
+synthetic_basis_set& synthetic__basis_set(std::int32_t points) {
+    if (state.last_set != nullptr && state.last_set->points == points)
+        return *state.last_set;
+    if (points < 1)
+        error__report("synthetic__basis_set", "value out of range");
+    auto position = state.sets.begin();
+    while (position != state.sets.end() && position->points < points)
+        ++position;
+    if (position == state.sets.end() || position->points != points)
+        position = state.sets.insert(position, build_basis_set(points));
+    state.last_set = &*position;
+    state.last_pair = nullptr;
+    return *position;
+}
+
+const synthetic_compiled_primaries& synthetic__compiled_primaries(std::int32_t points,
+                                                                  std::uint32_t illuminant,
+                                                                  std::uint32_t observer) {
+    synthetic_basis_set& set = synthetic__basis_set(points);
+    if (state.last_pair != nullptr && state.last_pair->illuminant == illuminant &&
+        state.last_pair->observer == observer)
+        return *state.last_pair;
+    auto found = std::find_if(set.pairs.begin(), set.pairs.end(), [&](const auto& entry) {
+        return entry.illuminant == illuminant && entry.observer == observer;
+    });
+    if (found == set.pairs.end()) {
+        set.pairs.push_front(compile(set, illuminant, observer));
+        found = set.pairs.begin();
+    }
+    state.last_pair = &*found;
+    return *found;
+}
+
+std::vector<float> synthetic__correct(const colour_coordinates& residual, synthetic_basis_set& set,
+                                      const synthetic_compiled_primaries& primaries) {
+    const std::size_t points = static_cast<std::size_t>(set.points);
+    std::vector<float> result(points, 0.0f);
+    set.scratch.assign(points, 0.0f);
+    float best = 10000.0f;
+    std::uint32_t accepted = 0;
+    const float rX = residual[0];
+    const float rY = residual[1];
+    const float rZ = residual[2];
+
+    const std::vector<synthetic_triple>& triples = synthetic__triples();
+    for (std::size_t t = 0; t < triples.size(); ++t) {
+        if (primaries.invertible[t] == 0)
+            continue;
+        const std::array<float, 9>& m = primaries.inverses[t];
+        const float wa = m[0] * rX + m[1] * rY + m[2] * rZ;
+        const float wb = m[3] * rX + m[4] * rY + m[5] * rZ;
+        const float wc = m[6] * rX + m[7] * rY + m[8] * rZ;
+        // A nearly singular matrix can overflow its weights; such a candidate has no spread to
+        // compare and must never be chosen.
+        if (!std::isfinite(wa) || !std::isfinite(wb) || !std::isfinite(wc))
+            continue;
+        const float* a = set.curves[triples[t].a].data.data();
+        const float* b = set.curves[triples[t].b].data.data();
+        const float* c = set.curves[triples[t].c].data.data();
+        float* candidate = set.scratch.data();
+
+        float low = 10000.0f;
+        float high = -10000.0f;
+        float range = -10000.0f;
+        for (std::size_t i = 0; i < points; ++i) {
+            // Once the running spread cannot beat the best by more than the tolerance, the
+            // remaining values cannot make it smaller.
+            if (accepted > 0 && best - range <= tolerance)
+                break;
+            const float value = a[i] * wa + b[i] * wb + c[i] * wc;
+            candidate[i] = value;
+            if (value < low)
+                low = value;
+            if (value - high > tolerance)
+                high = value;
+            range = high - low;
+        }
+        if (best - range > tolerance || accepted == 0) {
+            std::swap(set.scratch, result);
+            state.last_chosen =
+                std::array<std::uint8_t, 3>{triples[t].c, triples[t].b, triples[t].a};
+            best = range;
+            ++accepted;
+        }
+    }
+    return result;
+}
+
+std::optional<std::array<std::uint8_t, 3>> synthetic__last_primaries() {
+    return state.last_chosen;
+}
+
+spectral_curve synthetic__adjust_curve(const colour_coordinates& target, std::uint32_t illuminant,
+                                       std::uint32_t observer, std::int32_t points,
+                                       const spectral_curve* standard) {
+    const synthetic_compiled_primaries& primaries =
+        synthetic__compiled_primaries(points, illuminant, observer);
+    synthetic_basis_set& set = synthetic__basis_set(points);
+
+    colour_coordinates difference = target;
+    std::vector<float> standard_values;
+    if (standard != nullptr) {
+        const spectral_curve fitted =
+            colour__fit_curve_to_specification(*standard, points, generator_adjusting);
+        // The laid standard is integrated as part of the new curve, which is bandpass corrected.
+        spectral_curve laid = set.flat;
+        laid.data = lay_on_grid(fitted, set.flat);
+        standard_values = laid.data;
+        const colour_coordinates XYZ = tristimulus__integrate(laid, illuminant, observer);
+        for (int k = 0; k < 3; ++k)
+            difference[static_cast<std::size_t>(k)] -= XYZ[static_cast<std::size_t>(k)];
+    }
+
+    // A flat curve takes up the lightness difference; the solver corrects the chromatic rest.
+    const float offset = difference[1];
+    std::fill(set.flat.data.begin(), set.flat.data.end(), offset);
+    const colour_coordinates flat_XYZ = tristimulus__integrate(set.flat, illuminant, observer);
+    const colour_coordinates residual = {difference[0] - flat_XYZ[0], difference[1] - flat_XYZ[1],
+                                         difference[2] - flat_XYZ[2]};
+
+    std::vector<float> correction;
+    if (std::fabs(residual[0]) < tolerance && std::fabs(residual[1]) < tolerance &&
+        std::fabs(residual[2]) < tolerance)
+        correction.assign(static_cast<std::size_t>(points), 0.0f);
+    else
+        correction = synthetic__correct(residual, set, primaries);
+
+    spectral_curve curve = grid_curve(points, generator_adjusting);
+    for (std::size_t i = 0; i < curve.data.size(); ++i) {
+        curve.data[i] = correction[i] + offset;
+        if (!standard_values.empty())
+            curve.data[i] += standard_values[i];
+    }
+    return curve;
+}
+
+void synthetic__primaries_stop() {
+    state = primaries_state{};
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+// The generic primaries of synthetic reflectance: 81 basis curves per point count (a box and 80
+// Gaussians), the triples of basis curves the correction is drawn from, their compiled inverse
+// matrices per (illuminant, observer) pair, the correction solver and the curve adjustment that
+// all synthetic-curve methods share.
+
+#include "toolbox/colour/colour_coordinates.h"
+#include "toolbox/colour/curve.h"
+
+#include <array>
+#include <cstdint>
+#include <list>
+#include <optional>
+#include <span>
+#include <vector>
+
+inline constexpr std::size_t synthetic_basis_count = 81;
+
+// One triple (a, b, c) of basis-curve numbers.
+struct synthetic_triple {
+    std::uint8_t a = 0;
+    std::uint8_t b = 0;
+    std::uint8_t c = 0;
+    bool operator==(const synthetic_triple&) const = default;
+};
+
+// The three lists of basis-curve numbers the triples are drawn from.
+std::span<const std::uint8_t> synthetic__primaries_table_A();
+std::span<const std::uint8_t> synthetic__primaries_table_B();
+std::span<const std::uint8_t> synthetic__primaries_table_C();
+
+// Every triple: for each a of table A, each b of table B other than a, each c of table C other
+// than a and b, in table order (21,113 triples).
+const std::vector<synthetic_triple>& synthetic__triples();
+
+// The inverse colour matrix of every triple under one pair. A triple whose matrix is singular has
+// no inverse and takes no part in the correction.
+struct synthetic_compiled_primaries {
+    std::uint32_t illuminant = 0;
+    std::uint32_t observer = 0;
+    std::array<colour_coordinates, synthetic_basis_count> XYZ{}; // of each basis curve
+    std::vector<std::array<float, 9>> inverses;                  // per triple, row-major
+    std::vector<std::uint8_t> invertible;                        // per triple
+};
+
+// The basis curves on the grid of one point count, with the work buffers of the correction and
+// the compiled primaries of the pairs asked for so far (newest first).
+struct synthetic_basis_set {
+    std::int32_t points = 0;
+    std::vector<spectral_curve> curves; // synthetic_basis_count curves
+    spectral_curve flat;                // the flat work curve
+    std::vector<float> scratch;         // the solver's candidate buffer
+    std::list<synthetic_compiled_primaries> pairs;
+};
+
+// The basis set of a point count, built on first use and kept until synthetic__primaries_stop.
+// A count below 1 raises "value out of range" under "synthetic__basis_set".
+synthetic_basis_set& synthetic__basis_set(std::int32_t points);
+// The compiled primaries of a pair on the basis set of a point count, compiled on first use (a
+// progress titled "Compiling Primaries" of 29 steps) and kept.
+const synthetic_compiled_primaries& synthetic__compiled_primaries(std::int32_t points,
+                                                                  std::uint32_t illuminant,
+                                                                  std::uint32_t observer);
+
+// The combination of three basis curves of the compiled triples that has exactly the
+// tristimulus values `residual` and the smallest spread of values. A later triple wins only when
+// its spread is smaller by more than the tolerance, so among equal spreads the earliest triple
+// is kept. Its values on the grid of the basis set.
+std::vector<float> synthetic__correct(const colour_coordinates& residual, synthetic_basis_set& set,
+                                      const synthetic_compiled_primaries& primaries);
+
+// The basis curves (c, b, a) of the triple the solver last chose, none before the first choice
+// or after synthetic__primaries_stop.
+std::optional<std::array<std::uint8_t, 3>> synthetic__last_primaries();
+
+// A curve of `points` values on the specification grid with the tristimulus values `target`
+// under the pair: the standard curve (fitted to the grid) when one is given, else nothing, plus a
+// neutral offset for the lightness difference, plus the solver's correction of the rest.
+// Synthetic source, generator 15, bandpass corrected.
+spectral_curve synthetic__adjust_curve(const colour_coordinates& target, std::uint32_t illuminant,
+                                       std::uint32_t observer, std::int32_t points,
+                                       const spectral_curve* standard);
+
+// Frees every basis set with its compiled primaries and forgets the last chosen primaries.
+void synthetic__primaries_stop();
