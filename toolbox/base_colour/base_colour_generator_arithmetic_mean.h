@@ -1,0 +1,23 @@
+#pragma once
+
+// "arithmetic_mean" (3): the pixel-weighted mean of L, C and h, taken relative to the lower
+// corner of the range so that hues wrap once round the circle from the range's first hue.
+//
+// The functions are the method's operations as the base-colour framework calls them. The
+// method keeps its own calculating flag: a begin while it is set raises "Already calculating a
+// base colour", an include or end while it is clear raises "Not calculating a base colour".
+
+#include "toolbox/colour/colour_coordinates.h"
+
+#include <cstdint>
+
+// Makes this method the framework's current one.
+void base_colour_generator_arithmetic_mean__install();
+
+void base_colour_generator_arithmetic_mean__begin_calculating();
+void base_colour_generator_arithmetic_mean__begin_calculating(float L_min, float L_max, float C_min,
+                                                              float C_max, float h_min,
+                                                              float h_max);
+void base_colour_generator_arithmetic_mean__include_colour(float L, float C, float h,
+                                                           std::uint32_t pixels);
+colour_coordinates base_colour_generator_arithmetic_mean__end_calculating();

@@ -1,0 +1,24 @@
+#pragma once
+
+// "arithmetic_mode" (1): the colour with the most pixels, preferring colours in the middle 60 %
+// of the lightness range. Pixels of one colour accumulate while the same colour is included
+// repeatedly; each finished run is judged against the best so far.
+//
+// The functions are the method's operations as the base-colour framework calls them. The
+// method keeps its own calculating flag: a begin while it is set raises "Already calculating a
+// base colour", an include or end while it is clear raises "Not calculating a base colour".
+
+#include "toolbox/colour/colour_coordinates.h"
+
+#include <cstdint>
+
+// Makes this method the framework's current one.
+void base_colour_generator_arithmetic_mode__install();
+
+void base_colour_generator_arithmetic_mode__begin_calculating();
+void base_colour_generator_arithmetic_mode__begin_calculating(float L_min, float L_max, float C_min,
+                                                              float C_max, float h_min,
+                                                              float h_max);
+void base_colour_generator_arithmetic_mode__include_colour(float L, float C, float h,
+                                                           std::uint32_t pixels);
+colour_coordinates base_colour_generator_arithmetic_mode__end_calculating();
