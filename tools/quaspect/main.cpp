@@ -31,6 +31,8 @@ int main(int argc, char** argv) {
     CLI::App app{"quaspect: recolour LCh images and answer colour questions for calibrated "
                  "monitors and printers"};
     app.require_subcommand(1);
+    // Global options may also follow the command.
+    app.fallthrough();
 
     std::string home;
     tool_options options;
@@ -54,6 +56,25 @@ int main(int argc, char** argv) {
             needs_registration = false;
             run = [] { return report_registration(tool__unregister_modules(), "unregistration"); };
         });
+
+    colour_request request;
+    auto add_colour_options = [&](CLI::App* command) {
+        command->add_option("X", request.X, "CIE X (white Y = 100)")->required();
+        command->add_option("Y", request.Y, "CIE Y")->required();
+        command->add_option("Z", request.Z, "CIE Z")->required();
+        command->add_option("--illuminant", request.illuminant, "Illuminant code (1 = D65)")
+            ->capture_default_str();
+        command
+            ->add_option("--observer", request.observer,
+                         "Observer code (1 = CIE 1931 2 degrees, 2 = CIE 1964 10 degrees)")
+            ->capture_default_str();
+        return command;
+    };
+    add_colour_options(app.add_subcommand("lab", "CIELab of an XYZ colour"))->callback([&] {
+        run = [&] { return command__lab(options, request); };
+    });
+    add_colour_options(app.add_subcommand("lch", "CIE LCh of an XYZ colour (hue in radians)"))
+        ->callback([&] { run = [&] { return command__lch(options, request); }; });
 
     CLI11_PARSE(app, argc, argv);
 
