@@ -5,6 +5,7 @@
 #include "toolbox/environment/environment.h"
 #include "toolbox/environment/framework_client.h"
 #include "toolbox/foundation/foundation.h"
+#include "toolbox/synthetic/synthetic.h"
 
 #include <cstddef>
 #include <iterator>
@@ -27,6 +28,8 @@ constexpr library_stage stages[] = {
     {colour__start, colour__stop},
     // Image modules: the Framework's device translation and calibration interfaces first.
     {framework__start_translation, framework__stop_translation},
+    // Synthetic reflectance registers its curve methods once the device interfaces are there.
+    {synthetic__start, synthetic__stop},
 };
 
 struct library_state {

@@ -242,12 +242,18 @@ std::uint32_t synthetic__registry_count() {
 void synthetic__start() {
     if (synthetic.started)
         return;
-    synthetic__register_method(synthetic_adjusting_standard, adjusting_name, adjusting_description,
-                               install_adjusting_standard);
-    synthetic__register_method(synthetic_using_database, database_method_name(),
-                               database_description, install_using_database);
-    synthetic__register_method(synthetic_generic_primaries, generic_name, generic_name,
-                               install_generic_primaries);
+    try {
+        synthetic__register_method(synthetic_adjusting_standard, adjusting_name,
+                                   adjusting_description, install_adjusting_standard);
+        synthetic__register_method(synthetic_using_database, database_method_name(),
+                                   database_description, install_using_database);
+        synthetic__register_method(synthetic_generic_primaries, generic_name, generic_name,
+                                   install_generic_primaries);
+    } catch (...) {
+        // A failed start leaves nothing registered, so that the next start begins afresh.
+        synthetic__stop();
+        throw;
+    }
     synthetic__set_current_method(synthetic_using_database);
     synthetic.started = true;
 }
