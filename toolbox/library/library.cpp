@@ -1,6 +1,9 @@
 #include "toolbox/library/library.h"
 
 #include "toolbox/colour/colour.h"
+#include "toolbox/colour/difference_formula.h"
+#include "toolbox/colour/gloss_compensation.h"
+#include "toolbox/colour/ms89.h"
 #include "toolbox/colour/weights.h"
 #include "toolbox/environment/environment.h"
 #include "toolbox/environment/framework_client.h"
@@ -26,6 +29,11 @@ constexpr library_stage stages[] = {
     {framework__start_services, framework__stop_services},
     {weights__start, weights__stop},
     {colour__start, colour__stop},
+    // Colour differences (M&S 89 asks the illuminant service for its illuminants) and the gloss
+    // compensation tables.
+    {colour_difference__start, colour_difference__stop},
+    {ms89__start, ms89__stop},
+    {gloss_compensation__start, gloss_compensation__stop},
     // Image modules: the Framework's device translation and calibration interfaces first.
     {framework__start_translation, framework__stop_translation},
     // Synthetic reflectance registers its curve methods once the device interfaces are there.
