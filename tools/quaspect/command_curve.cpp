@@ -21,8 +21,11 @@ void print_curve(const tool_options& options, const spectral_curve& curve,
                  const std::string& method) {
     if (options.json) {
         std::string values = "[";
-        for (std::size_t i = 0; i < curve.data.size(); ++i)
-            values += (i == 0 ? "" : ",") + number(curve.data[i]);
+        for (std::size_t i = 0; i < curve.data.size(); ++i) {
+            if (i > 0)
+                values += ',';
+            values += number(curve.data[i]);
+        }
         values += "]";
         std::printf("%s\n", json__object({{"first", std::to_string(curve.first_wavelength)},
                                           {"step", std::to_string(curve.wavelength_step_size)},

@@ -20,3 +20,6 @@ int command__about(const tool_options& options);
 // CIELab and CIE LCh of a colour, through the component's coordinate translations.
 int command__lab(const tool_options& options, const colour_request& request);
 int command__lch(const tool_options& options, const colour_request& request);
+
+// The synthetic reflectance curve of a colour, made by the colour library itself.
+int command__curve(const tool_options& options, const colour_request& request);

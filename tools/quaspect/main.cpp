@@ -75,6 +75,9 @@ int main(int argc, char** argv) {
     });
     add_colour_options(app.add_subcommand("lch", "CIE LCh of an XYZ colour (hue in radians)"))
         ->callback([&] { run = [&] { return command__lch(options, request); }; });
+    add_colour_options(
+        app.add_subcommand("curve", "Synthetic reflectance curve of an XYZ colour (values in %)"))
+        ->callback([&] { run = [&] { return command__curve(options, request); }; });
 
     CLI11_PARSE(app, argc, argv);
 
