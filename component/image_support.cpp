@@ -1,11 +1,18 @@
 #include "component/image_support.h"
 
+#include "component/background.h"
+#include "component/device_colour.h"
 #include "component/method_frame.h"
 #include "component/module_resources.h"
 #include "platform/bstr.h"
 #include "platform/server.h"
 #include "platform/task_memory.h"
+#include "toolbox/colour/illuminant.h"
+#include "toolbox/colour/observer.h"
+#include "toolbox/colour/tolerance.h"
 #include "toolbox/colour/translate.h"
+#include "toolbox/colour/weights.h"
+#include "toolbox/environment/framework_client.h"
 #include "toolbox/library/library.h"
 
 #include <new>
@@ -28,6 +35,12 @@ template <class Record> HRESULT hand_out_record(const Record& value, Record** ou
     *record = value;
     *out = record;
     return S_OK;
+}
+
+// Frees a record already handed to the retval when the method fails after allocating it.
+template <class Record> void take_back(Record** out) {
+    CoTaskMemFree(*out);
+    *out = nullptr;
 }
 
 void start_library() {
@@ -53,7 +66,13 @@ CQUASPECT_image_support::CQUASPECT_image_support() {
 
 CQUASPECT_image_support::~CQUASPECT_image_support() {
     std::lock_guard lock(component__method_lock());
-    initialised_ = false;
+    if (initialised_) {
+        for (colour* background : {&MandS_background_, &N5_background_, &N7_background_,
+                                   &black_background_, &white_background_, &user_background_})
+            colour__dispose(*background);
+        has_user_background_ = false;
+        initialised_ = false;
+    }
     component__module_locks().unlock();
     if (component__module_locks().count() == 0 && library__is_started()) {
         try {
@@ -122,7 +141,39 @@ HRESULT CQUASPECT_image_support::InterfaceSupportsErrorInfo(REFIID iid) {
 
 void CQUASPECT_image_support::lazy_initialise() {
     start_library();
+    if (initialised_)
+        return;
+    auto load_or_default = [](const char* file, colour (*fallback)()) {
+        colour loaded = background__load(file);
+        return loaded.kind == colour_undefined ? fallback() : loaded;
+    };
+    colour MandS = load_or_default(background_file_MandS, background__default_MandS);
+    colour N5 = load_or_default(background_file_N5, background__default_N5);
+    colour N7 = load_or_default(background_file_N7, background__default_N7);
+    colour user = background__load(background_file_user);
+    MandS_background_ = std::move(MandS);
+    N5_background_ = std::move(N5);
+    N7_background_ = std::move(N7);
+    has_user_background_ = user.kind != colour_undefined;
+    user_background_ = std::move(user);
     initialised_ = true;
+}
+
+HRESULT CQUASPECT_image_support::stored_background_RGB(const colour& background, ULONG illuminant,
+                                                       ULONG observer,
+                                                       char enable_chromatic_adaptation,
+                                                       char mark_out_of_gamut_in_black_enabled,
+                                                       __RGB_coordinate** RGB) {
+    const ULONG used_illuminant = illuminant__or_default(illuminant);
+    const ULONG used_observer = observer__or_default(observer);
+    const int gamut_mode = image_support__gamut_mode(mark_out_of_gamut_in_black_enabled != 0);
+    if (const HRESULT hr = hand_out_record(__RGB_coordinate{}, RGB); FAILED(hr))
+        return hr;
+    const auto values =
+        colour__get_RGB_device_tripple(background, used_illuminant, used_observer,
+                                       enable_chromatic_adaptation != 0, false, 1, gamut_mode);
+    **RGB = __RGB_coordinate{values[0], values[1], values[2], 1};
+    return S_OK;
 }
 
 HRESULT CQUASPECT_image_support::not_implemented(REFIID interface_id) {
@@ -172,75 +223,243 @@ HRESULT CQUASPECT_image_support::GetImageData(
     return not_implemented(IID_IImageSupport);
 }
 
-HRESULT CQUASPECT_image_support::GetTileData(char, ULONG, ULONG, float, float, float, char, char,
-                                             char* is_in_gamut, std::uint16_t* display_text_R,
-                                             std::uint16_t* display_text_G,
-                                             std::uint16_t* display_text_B, char* ok,
-                                             __RGB_coordinate** RGB) {
+HRESULT CQUASPECT_image_support::GetTileData(
+    char calculate_for_printer, ULONG illuminant, ULONG observer, float X, float Y, float Z,
+    char enable_chromatic_adaptation, char mark_out_of_gamut_in_black_enabled, char* is_in_gamut,
+    std::uint16_t* display_text_R, std::uint16_t* display_text_G, std::uint16_t* display_text_B,
+    char* ok, __RGB_coordinate** RGB) {
     if (!component__zero_outputs(is_in_gamut, display_text_R, display_text_G, display_text_B, ok,
                                  RGB))
         return E_POINTER;
-    return not_implemented(IID_IImageSupport);
+    return component__run_method(
+        IID_IImageSupport, [this] { lazy_initialise(); },
+        [&] {
+            const ULONG used_illuminant = illuminant__or_default(illuminant);
+            const ULONG used_observer = observer__or_default(observer);
+            if (const HRESULT hr = hand_out_record(__RGB_coordinate{}, RGB); FAILED(hr))
+                return hr;
+            const int gamut_mode =
+                image_support__gamut_mode(mark_out_of_gamut_in_black_enabled != 0);
+            const bool printer = calculate_for_printer != 0;
+            printer_scope printer_flag(printer);
+            const bool adaptation = !printer && enable_chromatic_adaptation != 0;
+            device_RGB device = image_support__device_RGB_of_XYZ(
+                {X, Y, Z}, used_illuminant, used_observer, adaptation, gamut_mode);
+            if (!device.in_gamut && gamut_mode == 2)
+                device.R = device.G = device.B = 0;
+            **RGB = __RGB_coordinate{device.R, device.G, device.B, device.in_gamut ? '\1' : '\0'};
+            display_text_colour(device.R, device.G, device.B, *display_text_R, *display_text_G,
+                                *display_text_B);
+            *is_in_gamut = device.in_gamut ? 1 : 0;
+            *ok = 1;
+            return S_OK;
+        },
+        [RGB] { take_back(RGB); });
 }
 
-HRESULT CQUASPECT_image_support::GetMandSBackgroundRGB(ULONG, ULONG, char, char,
+HRESULT CQUASPECT_image_support::GetMandSBackgroundRGB(ULONG illuminant, ULONG observer,
+                                                       char enable_chromatic_adaptation,
+                                                       char mark_out_of_gamut_in_black_enabled,
                                                        __RGB_coordinate** RGB) {
     if (!component__zero_outputs(RGB))
         return E_POINTER;
-    return not_implemented(IID_IImageSupport);
+    return component__run_method(
+        IID_IImageSupport, [this] { lazy_initialise(); },
+        [&] {
+            return stored_background_RGB(MandS_background_, illuminant, observer,
+                                         enable_chromatic_adaptation,
+                                         mark_out_of_gamut_in_black_enabled, RGB);
+        },
+        [RGB] { take_back(RGB); });
 }
 
-HRESULT CQUASPECT_image_support::GetMunsellN5BackgroundRGB(ULONG, ULONG, char, char,
+HRESULT CQUASPECT_image_support::GetMunsellN5BackgroundRGB(ULONG illuminant, ULONG observer,
+                                                           char enable_chromatic_adaptation,
+                                                           char mark_out_of_gamut_in_black_enabled,
                                                            __RGB_coordinate** RGB) {
     if (!component__zero_outputs(RGB))
         return E_POINTER;
-    return not_implemented(IID_IImageSupport);
+    return component__run_method(
+        IID_IImageSupport, [this] { lazy_initialise(); },
+        [&] {
+            return stored_background_RGB(N5_background_, illuminant, observer,
+                                         enable_chromatic_adaptation,
+                                         mark_out_of_gamut_in_black_enabled, RGB);
+        },
+        [RGB] { take_back(RGB); });
 }
 
-HRESULT CQUASPECT_image_support::GetMunsellN7BackgroundRGB(ULONG, ULONG, char, char,
+HRESULT CQUASPECT_image_support::GetMunsellN7BackgroundRGB(ULONG illuminant, ULONG observer,
+                                                           char enable_chromatic_adaptation,
+                                                           char mark_out_of_gamut_in_black_enabled,
                                                            __RGB_coordinate** RGB) {
     if (!component__zero_outputs(RGB))
         return E_POINTER;
-    return not_implemented(IID_IImageSupport);
+    return component__run_method(
+        IID_IImageSupport, [this] { lazy_initialise(); },
+        [&] {
+            return stored_background_RGB(N7_background_, illuminant, observer,
+                                         enable_chromatic_adaptation,
+                                         mark_out_of_gamut_in_black_enabled, RGB);
+        },
+        [RGB] { take_back(RGB); });
 }
 
-HRESULT CQUASPECT_image_support::GetBackgroundWhiteRGB(ULONG, ULONG, char, char,
+HRESULT CQUASPECT_image_support::GetBackgroundWhiteRGB(ULONG illuminant, ULONG observer,
+                                                       char enable_chromatic_adaptation,
+                                                       char mark_out_of_gamut_in_black_enabled,
                                                        __RGB_coordinate** RGB) {
     if (!component__zero_outputs(RGB))
         return E_POINTER;
-    return not_implemented(IID_IImageSupport);
+    return component__run_method(
+        IID_IImageSupport, [this] { lazy_initialise(); },
+        [&] {
+            const ULONG used_illuminant = illuminant__or_default(illuminant);
+            const ULONG used_observer = observer__or_default(observer);
+            const int gamut_mode =
+                image_support__gamut_mode(mark_out_of_gamut_in_black_enabled != 0);
+            const bool adaptation = enable_chromatic_adaptation != 0;
+            const colour_coordinates chromaticity =
+                weights__get_white_chromaticity(used_illuminant, used_observer);
+            auto lightness_white = [&](float L) {
+                return colour__build(colour_CIE_LCh, used_illuminant, used_observer, L, 0, 0);
+            };
+            colour white = lightness_white(100);
+            if (framework__is_calibrated(used_illuminant, used_observer)) {
+                const float Y = framework__white_luminance(used_illuminant, used_observer);
+                const colour device_white =
+                    colour__build(colour_CIE_xyY, used_illuminant, used_observer, chromaticity[0],
+                                  chromaticity[1], Y);
+                float L = colour__get_CIE_LCh_coordinate(device_white, used_illuminant,
+                                                         used_observer, 1, gamut_mode)[0];
+                // The lightest neutral the device shows, in steps of half a unit of lightness.
+                for (;;) {
+                    const colour candidate = lightness_white(L);
+                    const colour_coordinates XYZ = colour__get_CIE_XYZ_coordinate(
+                        candidate, used_illuminant, used_observer, 1, gamut_mode);
+                    __XYZ_coordinate tested{XYZ[0], XYZ[1], XYZ[2]};
+                    if (adaptation)
+                        tested = framework__adapt(tested, used_illuminant, used_observer, true,
+                                                  gamut_mode);
+                    if (framework__is_in_gamut(tested, used_illuminant, used_observer) ||
+                        !tolerance__greater(L, 0.0f))
+                        break;
+                    L -= 0.5f;
+                }
+                white = tolerance__greater(0.0f, L) ? lightness_white(100) : lightness_white(L);
+            }
+            white_background_ = white;
+            const colour_coordinates XYZ = colour__get_CIE_XYZ_coordinate(
+                white, used_illuminant, used_observer, 1, gamut_mode);
+            const device_RGB device = image_support__device_RGB_of_XYZ(
+                {XYZ[0], XYZ[1], XYZ[2]}, used_illuminant, used_observer, adaptation, gamut_mode);
+            return hand_out_record(
+                __RGB_coordinate{device.R, device.G, device.B, device.in_gamut ? '\1' : '\0'}, RGB);
+        },
+        [RGB] { take_back(RGB); });
 }
 
-HRESULT CQUASPECT_image_support::GetBackgroundBlackRGB(ULONG, ULONG, char, char,
+HRESULT CQUASPECT_image_support::GetBackgroundBlackRGB(ULONG illuminant, ULONG observer,
+                                                       char enable_chromatic_adaptation,
+                                                       char mark_out_of_gamut_in_black_enabled,
                                                        __RGB_coordinate** RGB) {
     if (!component__zero_outputs(RGB))
         return E_POINTER;
-    return not_implemented(IID_IImageSupport);
+    return component__run_method(
+        IID_IImageSupport, [this] { lazy_initialise(); },
+        [&] {
+            const ULONG used_illuminant = illuminant__or_default(illuminant);
+            const ULONG used_observer = observer__or_default(observer);
+            const int gamut_mode =
+                image_support__gamut_mode(mark_out_of_gamut_in_black_enabled != 0);
+            const colour_coordinates chromaticity =
+                weights__get_white_chromaticity(used_illuminant, used_observer);
+            black_background_ = colour__build(colour_CIE_xyY, used_illuminant, used_observer,
+                                              chromaticity[0], chromaticity[1], 0.001f);
+            const colour_coordinates XYZ = colour__get_CIE_XYZ_coordinate(
+                black_background_, used_illuminant, used_observer, 1, gamut_mode);
+            const device_RGB device = image_support__device_RGB_of_XYZ(
+                {XYZ[0], XYZ[1], XYZ[2]}, used_illuminant, used_observer,
+                enable_chromatic_adaptation != 0, gamut_mode);
+            return hand_out_record(
+                __RGB_coordinate{device.R, device.G, device.B, device.in_gamut ? '\1' : '\0'}, RGB);
+        },
+        [RGB] { take_back(RGB); });
 }
 
 // IUserBackgroundColour
 
-HRESULT CQUASPECT_image_support::GetUserBackgroundRGB(ULONG, ULONG, char, char,
+HRESULT CQUASPECT_image_support::GetUserBackgroundRGB(ULONG illuminant, ULONG observer,
+                                                      char enable_chromatic_adaptation,
+                                                      char mark_out_of_gamut_in_black_enabled,
                                                       __RGB_coordinate** RGB) {
     if (!component__zero_outputs(RGB))
         return E_POINTER;
-    return not_implemented(IID_IUserBackgroundColour);
+    return component__run_method(
+        IID_IUserBackgroundColour, [this] { lazy_initialise(); },
+        [&] {
+            if (!has_user_background_)
+                return S_OK;
+            return stored_background_RGB(user_background_, illuminant, observer,
+                                         enable_chromatic_adaptation,
+                                         mark_out_of_gamut_in_black_enabled, RGB);
+        },
+        [RGB] { take_back(RGB); });
 }
 
 HRESULT CQUASPECT_image_support::HasUserBackground(char* has_user_background) {
     if (!component__zero_outputs(has_user_background))
         return E_POINTER;
-    return not_implemented(IID_IUserBackgroundColour);
+    return component__run_method(
+        IID_IUserBackgroundColour, [this] { lazy_initialise(); },
+        [&] {
+            *has_user_background = has_user_background_ ? 1 : 0;
+            return S_OK;
+        },
+        [has_user_background] { *has_user_background = 0; });
 }
 
 HRESULT CQUASPECT_image_support::SetUserBackground(__SpectralCurve* curve) {
     if (!curve)
         return E_POINTER;
-    return not_implemented(IID_IUserBackgroundColour);
+    return component__run_method(
+        IID_IUserBackgroundColour, [this] { lazy_initialise(); },
+        [&] {
+            colour__dispose(user_background_);
+            colour designed = colour__build_curve(curve_source_designed, curve->points,
+                                                  curve->first, curve->step_size);
+            if (designed.kind != colour_undefined && curve->points > 0) {
+                if (!curve->curve)
+                    return E_POINTER;
+                designed.curve.data.assign(curve->curve, curve->curve + curve->points);
+            }
+            return store_user_background(std::move(designed));
+        },
+        [] {});
 }
 
-HRESULT CQUASPECT_image_support::SetUserBackground_XYZ(float, float, float, ULONG, ULONG) {
-    return not_implemented(IID_IUserBackgroundColour);
+HRESULT CQUASPECT_image_support::SetUserBackground_XYZ(float X, float Y, float Z, ULONG illuminant,
+                                                       ULONG observer) {
+    return component__run_method(
+        IID_IUserBackgroundColour, [this] { lazy_initialise(); },
+        [&] {
+            colour__dispose(user_background_);
+            return store_user_background(
+                colour__build(colour_CIE_XYZ, illuminant, observer, X, Y, Z));
+        },
+        [] {});
+}
+
+HRESULT CQUASPECT_image_support::store_user_background(colour background) {
+    if (background.kind == colour_undefined) {
+        has_user_background_ = false;
+        user_background_ = colour{};
+        return S_OK;
+    }
+    user_background_ = std::move(background);
+    has_user_background_ = true;
+    background__save(background_file_user, user_background_);
+    return S_OK;
 }
 
 // IColourDifference

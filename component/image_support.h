@@ -1,6 +1,7 @@
 #pragma once
 
 #include "component/image_support_interfaces.h"
+#include "toolbox/colour/colour.h"
 
 #include <atomic>
 
@@ -116,15 +117,32 @@ private:
     CQUASPECT_image_support();
     ~CQUASPECT_image_support();
 
-    // Starts the library on the first call in the process, then prepares this object.
+    // Starts the library on the first call in the process, then loads this object's background
+    // colours; a failure leaves the object uninitialised, so the next call tries again.
     void lazy_initialise();
+
+    // The M&S, N5 and N7 getters: a stored background as device RGB, always reported in gamut.
+    HRESULT stored_background_RGB(const colour& background, ULONG illuminant, ULONG observer,
+                                  char enable_chromatic_adaptation,
+                                  char mark_out_of_gamut_in_black_enabled, __RGB_coordinate** RGB);
 
     // A method whose work is not available in this build: checks ran, library started, and the
     // caller learns that nothing was done.
     HRESULT not_implemented(REFIID interface_id);
 
+    // Keeps a defined colour as the user background (and in its cache file); an undefined one
+    // clears it.
+    HRESULT store_user_background(colour background);
+
     std::atomic<ULONG> references_{0};
     bool initialised_ = false;
+    colour MandS_background_;
+    colour N5_background_;
+    colour N7_background_;
+    colour black_background_;
+    colour white_background_;
+    colour user_background_;
+    bool has_user_background_ = false;
 };
 
 // The module's lock count: live objects plus LockServer calls.

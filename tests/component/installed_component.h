@@ -20,14 +20,11 @@ protected:
         ASSERT_EQ(registry::set_value(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvantix", "CommonDir",
                                       RESOURCE_DIRECTORY),
                   S_OK);
-        // The library's banner and messages go to standard output; keep them out of the report.
-        testing::internal::CaptureStdout();
     }
     void TearDown() override {
         // The last release shuts the library down.
         if (object_)
             object_->Release();
-        output_ = testing::internal::GetCapturedStdout();
         CoFreeUnusedLibraries();
         CoUninitialize();
     }
@@ -49,5 +46,4 @@ protected:
     }
 
     IUnknown* object_ = nullptr;
-    std::string output_;
 };

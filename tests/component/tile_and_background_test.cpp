@@ -1,0 +1,177 @@
+#include "component/background.h"
+#include "component/device_colour.h"
+#include "platform/task_memory.h"
+#include "tests/component/installed_component.h"
+#include "tests/support/test_home.h"
+
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+struct tile {
+    HRESULT result = E_FAIL;
+    __RGB_coordinate RGB{};
+    bool returned = false;
+    char in_gamut = 7, ok = 7;
+    std::uint16_t text[3] = {7, 7, 7};
+
+    bool operator==(const tile& other) const {
+        return result == other.result && RGB.R == other.RGB.R && RGB.G == other.RGB.G &&
+               RGB.B == other.RGB.B && in_gamut == other.in_gamut && ok == other.ok;
+    }
+};
+
+tile get_tile(IImageSupport* image, bool printer, ULONG illuminant, __XYZ_coordinate XYZ,
+              bool adapt, bool mark) {
+    tile t;
+    __RGB_coordinate* RGB = nullptr;
+    t.result = image->GetTileData(printer, illuminant, 1, XYZ.X, XYZ.Y, XYZ.Z, adapt, mark,
+                                  &t.in_gamut, &t.text[0], &t.text[1], &t.text[2], &t.ok, &RGB);
+    if (RGB) {
+        t.returned = true;
+        t.RGB = *RGB;
+        CoTaskMemFree(RGB);
+    }
+    return t;
+}
+
+using TileAndBackground = InstalledComponent;
+
+TEST(DisplayText, WhiteTextBelow384AndBlackFrom384) {
+    struct {
+        std::uint16_t R, G, B, text;
+    } cases[] = {{0, 0, 0, 255},     {128, 128, 127, 255}, {128, 128, 128, 0},
+                 {255, 128, 0, 255}, {255, 129, 0, 0},     {255, 255, 255, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int{c.R} + c.G + c.B);
+        std::uint16_t r = 1, g = 1, b = 1;
+        display_text_colour(c.R, c.G, c.B, r, g, b);
+        EXPECT_EQ(r, c.text);
+        EXPECT_EQ(g, c.text);
+        EXPECT_EQ(b, c.text);
+    }
+}
+
+TEST_F(TileAndBackground, TileGivesDeviceRgbGamutAndTextColour) {
+    auto* image = get<IImageSupport>(IID_IImageSupport);
+    ASSERT_NE(image, nullptr);
+    // A mid grey of the D65 white: sRGB 124, inside the gamut, white text on it.
+    const tile grey = get_tile(image, false, 1, {19.01f, 20.0f, 21.78f}, false, false);
+    ASSERT_EQ(grey.result, S_OK);
+    EXPECT_TRUE(grey.returned);
+    EXPECT_NEAR(grey.RGB.R, 124, 1);
+    EXPECT_NEAR(grey.RGB.G, 124, 1);
+    EXPECT_NEAR(grey.RGB.B, 124, 1);
+    EXPECT_EQ(grey.in_gamut, 1);
+    EXPECT_EQ(grey.RGB.in_gamut, 1);
+    EXPECT_EQ(grey.ok, 1);
+    EXPECT_EQ(grey.text[0], 255);
+
+    // A green no sRGB display shows: marked in black with white text, or clipped.
+    const __XYZ_coordinate outside{5, 20, 5};
+    const tile marked = get_tile(image, false, 1, outside, false, true);
+    ASSERT_EQ(marked.result, S_OK);
+    EXPECT_EQ(marked.in_gamut, 0);
+    EXPECT_EQ(marked.RGB.R + marked.RGB.G + marked.RGB.B, 0);
+    EXPECT_EQ(marked.text[0], 255);
+    const tile clipped = get_tile(image, false, 1, outside, false, false);
+    EXPECT_EQ(clipped.in_gamut, 0);
+    EXPECT_GT(clipped.RGB.G, 100);
+    std::uint16_t r, g, b;
+    display_text_colour(clipped.RGB.R, clipped.RGB.G, clipped.RGB.B, r, g, b);
+    EXPECT_EQ(clipped.text[0], r);
+
+    // An unknown illuminant silently means illuminant 1.
+    EXPECT_EQ(get_tile(image, false, 999, {19.01f, 20.0f, 21.78f}, false, false), grey);
+}
+
+TEST_F(TileAndBackground, PrinterTilesIgnoreAdaptationAndTheMonitorReturnsAfterwards) {
+    auto* image = get<IImageSupport>(IID_IImageSupport);
+    ASSERT_NE(image, nullptr);
+    // A colour under illuminant A, whose white differs from both devices' whites.
+    const __XYZ_coordinate colour{30, 25, 8};
+    const tile monitor_plain = get_tile(image, false, 3, colour, false, false);
+    const tile monitor_adapted = get_tile(image, false, 3, colour, true, false);
+    ASSERT_EQ(monitor_plain.result, S_OK);
+    EXPECT_FALSE(monitor_plain == monitor_adapted);
+
+    const tile printer_plain = get_tile(image, true, 3, colour, false, false);
+    const tile printer_adapted = get_tile(image, true, 3, colour, true, false);
+    ASSERT_EQ(printer_plain.result, S_OK);
+    EXPECT_EQ(printer_plain, printer_adapted);
+    EXPECT_FALSE(printer_plain == monitor_plain);
+
+    EXPECT_EQ(get_tile(image, false, 3, colour, false, false), monitor_plain);
+}
+
+TEST_F(TileAndBackground, NullOutputsAnswerEPointerWithoutStartingTheLibrary) {
+    auto* image = get<IImageSupport>(IID_IImageSupport);
+    ASSERT_NE(image, nullptr);
+    char in_gamut = 7;
+    std::uint16_t r = 7, g = 7, b = 7;
+    __RGB_coordinate* RGB = reinterpret_cast<__RGB_coordinate*>(8);
+    EXPECT_EQ(image->GetTileData(0, 1, 1, 1, 1, 1, 0, 0, &in_gamut, &r, &g, &b, nullptr, &RGB),
+              E_POINTER);
+    EXPECT_EQ(RGB, nullptr);
+    EXPECT_EQ(in_gamut + r + g + b, 0);
+    EXPECT_FALSE(std::filesystem::exists(quaspect_test::home() / "Corvantix QUASPECT"));
+}
+
+TEST_F(TileAndBackground, UserBackgroundPersistsInItsCacheFile) {
+    auto* user = get<IUserBackgroundColour>(IID_IUserBackgroundColour);
+    ASSERT_NE(user, nullptr);
+    __RGB_coordinate* RGB = reinterpret_cast<__RGB_coordinate*>(8);
+    EXPECT_EQ(user->GetUserBackgroundRGB(1, 1, 0, 0, &RGB), S_OK);
+    EXPECT_EQ(RGB, nullptr);
+    char has = 7;
+    ASSERT_EQ(user->HasUserBackground(&has), S_OK);
+    EXPECT_EQ(has, 0);
+
+    ASSERT_EQ(user->SetUserBackground_XYZ(30, 31, 32, 1, 2), S_OK);
+    ASSERT_EQ(user->HasUserBackground(&has), S_OK);
+    EXPECT_EQ(has, 1);
+    const auto cache = quaspect_test::home() / "Corvantix QUASPECT" / "Shared" / "ColTools.res" /
+                       "cabinet_colours" / "user_background_colour.bin";
+    const std::string bytes = quaspect_test::read_file(cache);
+    EXPECT_EQ(bytes.substr(0, 8), std::string("\x00\x0D\x5B\xBA\x00\x00\x00\x01", 8));
+    EXPECT_NE(bytes.find("user colour"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(cache.string() + ".new"));
+
+    // Another object of the process loads it from the cache.
+    IUserBackgroundColour* other = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_QUASPECT_image_support, nullptr, CLSCTX_INPROC_SERVER,
+                               IID_IUserBackgroundColour, reinterpret_cast<void**>(&other)),
+              S_OK);
+    has = 0;
+    ASSERT_EQ(other->HasUserBackground(&has), S_OK);
+    EXPECT_EQ(has, 1);
+    other->Release();
+
+    // A designed curve replaces it, in the same cache file.
+    std::vector<float> values(31, 50.0f);
+    __SpectralCurve curve{400, 10, 31, values.data()};
+    ASSERT_EQ(user->SetUserBackground(&curve), S_OK);
+    ASSERT_EQ(user->HasUserBackground(&has), S_OK);
+    EXPECT_EQ(has, 1);
+    EXPECT_NE(quaspect_test::read_file(cache), bytes);
+    EXPECT_EQ(user->SetUserBackground(nullptr), E_POINTER);
+}
+
+TEST_F(TileAndBackground, AForeignCacheFileIsIgnored) {
+    const auto cache = quaspect_test::home() / "Corvantix QUASPECT" / "Shared" / "ColTools.res" /
+                       "cabinet_colours" / "user_background_colour.bin";
+    auto* user = get<IUserBackgroundColour>(IID_IUserBackgroundColour);
+    ASSERT_NE(user, nullptr);
+    char has = 7;
+    ASSERT_EQ(user->HasUserBackground(&has), S_OK); // starts the library and makes the folders
+    object_->Release();
+    object_ = nullptr;
+
+    quaspect_test::write_file(cache, std::string("\x00\x0D\x5B\xBB\x00\x00\x00\x01junk", 12));
+    user = get<IUserBackgroundColour>(IID_IUserBackgroundColour);
+    ASSERT_EQ(user->HasUserBackground(&has), S_OK);
+    EXPECT_EQ(has, 0);
+}
+
+} // namespace
