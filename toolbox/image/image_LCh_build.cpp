@@ -1,0 +1,272 @@
+#include "toolbox/image/image_LCh_build.h"
+
+#include "toolbox/colour/to_device_tupple.h"
+#include "toolbox/colour/tolerance.h"
+#include "toolbox/colour/translate.h"
+#include "toolbox/colour/translate_specification.h"
+#include "toolbox/environment/framework_client.h"
+#include "toolbox/foundation/error.h"
+#include "toolbox/image/image_LCh_base_colour.h"
+#include "toolbox/image/image_LCh_internal.h"
+#include "toolbox/image/image_LCh_rgb_cache.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+namespace {
+
+bool differs(float a, float b) {
+    return std::fabs(a - b) > tolerance;
+}
+
+// Appends the runs of one colour: entries [first, last) of the sorted list, already in row and
+// column order. Runs of a row that touch are merged, and runs too long for 16 bits are cut.
+void add_runs(LCh_colour_map& map, LCh_lightness_entry& entry, const LCh_pixel_list& list,
+              std::size_t first, std::size_t last, std::uint32_t left, std::uint32_t top) {
+    auto emit = [&](std::uint32_t x, std::uint32_t y, std::uint32_t length) {
+        while (length > 0) {
+            const std::uint32_t piece = std::min<std::uint32_t>(length, 0xFFFF);
+            map.runs.push_back({static_cast<std::uint16_t>(x - left),
+                                static_cast<std::uint16_t>(y - top),
+                                static_cast<std::uint16_t>(piece)});
+            ++entry.run_count;
+            x += piece;
+            length -= piece;
+        }
+    };
+    std::uint32_t x = list.entries[first].x;
+    std::uint32_t y = list.entries[first].y;
+    std::uint32_t length = 0;
+    for (std::size_t i = first; i < last; ++i) {
+        const LCh_pixel& p = list.entries[i];
+        entry.pixels += p.count;
+        if (length > 0 && p.y == y && p.x == x + length) {
+            length += p.count;
+            continue;
+        }
+        emit(x, y, length);
+        x = p.x;
+        y = p.y;
+        length = p.count;
+    }
+    emit(x, y, length);
+}
+
+void build_colour_map(LCh_object& object, const LCh_pixel_list& list) {
+    image_LCh_progress progress("Installing Colours...", 1);
+    LCh_colour_map& map = object.map;
+    map = {};
+    const std::vector<LCh_pixel>& e = list.entries;
+    map.runs.reserve(e.size());
+    std::size_t i = 0;
+    while (i < e.size()) {
+        LCh_hue_entry hue{e[i].h, static_cast<std::uint32_t>(map.chromas.size()), 0};
+        while (i < e.size() && !differs(e[i].h, hue.offset)) {
+            LCh_chroma_entry chroma{e[i].C, static_cast<std::uint32_t>(map.lightnesses.size()), 0};
+            while (i < e.size() && !differs(e[i].h, hue.offset) &&
+                   !differs(e[i].C, chroma.offset)) {
+                LCh_lightness_entry entry;
+                entry.offset = e[i].L;
+                entry.R = e[i].R;
+                entry.G = e[i].G;
+                entry.B = e[i].B;
+                entry.first_run = static_cast<std::uint32_t>(map.runs.size());
+                std::size_t end = i;
+                while (end < e.size() && !differs(e[end].h, hue.offset) &&
+                       !differs(e[end].C, chroma.offset) && !differs(e[end].L, entry.offset))
+                    ++end;
+                add_runs(map, entry, list, i, end, object.x, object.y);
+                map.lightnesses.push_back(entry);
+                ++chroma.lightness_count;
+                i = end;
+            }
+            map.chromas.push_back(chroma);
+            ++hue.chroma_count;
+        }
+        map.hues.push_back(hue);
+    }
+    object.statistics.colour_count = static_cast<std::uint32_t>(map.lightnesses.size());
+    const std::uint64_t pixels = image_LCh__sum_of_runs(map);
+    object.statistics.pixel_count =
+        pixels > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(pixels);
+    progress.step();
+}
+
+} // namespace
+
+std::uint16_t image_LCh__build_object(LCh_image& image, LCh_pixel_list& list,
+                                      std::optional<std::string_view> name,
+                                      std::uint32_t illuminant, std::uint32_t observer,
+                                      std::uint32_t render_mode, bool declared_sorted,
+                                      bool dispose_list) {
+    const char* function = "image_LCh__build_object";
+    image_LCh_progress progress("Installing New Object...", 3);
+    const bool has_entries = !list.entries.empty();
+    if (has_entries && (list.right > 0xFFFE || list.bottom > 0xFFFE))
+        error__report(function, "object too large for an LCh image");
+    if (!declared_sorted) {
+        image_LCh_progress sorting("Sorting Colours...", 1);
+        LCh_pixel_list__sort(list);
+        sorting.step();
+    }
+    progress.step();
+
+    if (has_entries) {
+        image.origin_x = std::min(image.origin_x, list.left);
+        image.origin_y = std::min(image.origin_y, list.top);
+        image.image_width = static_cast<std::uint16_t>(
+            std::max<std::uint32_t>(image.image_width, list.right - image.origin_x + 1));
+        image.image_height = static_cast<std::uint16_t>(
+            std::max<std::uint32_t>(image.image_height, list.bottom - image.origin_y + 1));
+    }
+
+    LCh_object object;
+    if (image.next_object_id == 0) // ids are never 0, also after the counter wraps
+        image.next_object_id = 1;
+    object.object_id = image.next_object_id++;
+    if (name)
+        object.object_name = std::string(*name);
+    if (has_entries) {
+        object.x = static_cast<std::uint16_t>(list.left);
+        object.y = static_cast<std::uint16_t>(list.top);
+        object.width = static_cast<std::uint16_t>(list.right - list.left + 1);
+        object.height = static_cast<std::uint16_t>(list.bottom - list.top + 1);
+    }
+    object.base_LCh = colour__build_LCh({0.0f, 0.0f, 0.0f}, illuminant, observer);
+    object.base_colour =
+        translate__colour_specification(object.base_LCh, colour_reflectance, illuminant, observer,
+                                        0, static_cast<std::int32_t>(render_mode));
+    colour__set_name(object.base_colour, std::nullopt);
+    object.generator_method = 0;
+    object.rgb_stale = false;
+    object.spare_long = 1000;
+    object.displayed = true;
+    object.render_mode = render_mode;
+    object.percent_in_gamut = 100.0f;
+    if (has_entries) {
+        object.statistics.lightness_min = list.L_min;
+        object.statistics.lightness_max = list.L_max;
+        object.statistics.chroma_min = list.C_min;
+        object.statistics.chroma_max = list.C_max;
+    }
+    object.object_version = image_LCh_current_object_version;
+    object.calibration_stamp =
+        static_cast<std::uint32_t>(framework__time_of_last_calibration(illuminant, observer));
+    object.second_stamp = image_LCh__second_stamp();
+
+    {
+        image_LCh_progress building("Building LCh Object...", 1);
+        build_colour_map(object, list);
+        building.step();
+    }
+    progress.step();
+    if (dispose_list)
+        LCh_pixel_list__dispose(list);
+    if (!object.statistics.hue_range_known)
+        image_LCh__find_hue_range(object);
+
+    {
+        image_LCh_progress replacing("Replace Base Colour...", 2);
+        if (!object.map.hues.empty()) {
+            const colour base =
+                image_LCh__calculate_object_base_colour(object, illuminant, observer);
+            replacing.step();
+            image_LCh__exchange_object_base_colour(object, base, illuminant, observer, false,
+                                                   render_mode);
+        }
+    }
+    progress.step();
+    const std::uint16_t id = object.object_id;
+    image.objects.insert(image.objects.begin(), std::move(object));
+    return id;
+}
+
+std::vector<std::uint16_t> image_LCh__mirror_objects(LCh_image& image,
+                                                     const std::vector<std::uint16_t>& ids,
+                                                     bool left_to_right, std::uint32_t illuminant,
+                                                     std::uint32_t observer,
+                                                     std::uint32_t render_mode) {
+    image_LCh_progress progress("Mirroring Image Objects ...",
+                                static_cast<std::uint32_t>(ids.size()));
+    std::vector<std::uint16_t> made;
+    for (std::uint16_t id : ids) {
+        image_LCh_progress processing("Processing Object...", 1);
+        const LCh_object& source = image_LCh__get_object(image, id);
+        const std::optional<std::string> name = source.object_name;
+        const std::uint32_t method = source.generator_method;
+        const colour_coordinates base = source.base_LCh.coordinates;
+        const LCh_colour_map& map = source.map;
+
+        // Each run mirrors into one run of the same length; the build merges what touches.
+        LCh_pixel_list list = LCh_pixel_list__create(static_cast<std::uint32_t>(map.runs.size()));
+        for (const LCh_hue_entry& hue : map.hues)
+            for (std::uint32_t c = 0; c < hue.chroma_count; ++c) {
+                const LCh_chroma_entry& chroma = map.chromas[hue.first_chroma + c];
+                for (std::uint32_t l = 0; l < chroma.lightness_count; ++l) {
+                    const LCh_lightness_entry& entry = map.lightnesses[chroma.first_lightness + l];
+                    const float L = base[0] + entry.offset;
+                    const float C = base[1] + chroma.offset;
+                    const float h = colour__normalise_hue_angle(base[2] + hue.offset);
+                    for (std::uint32_t r = 0; r < entry.run_count; ++r) {
+                        const LCh_run& run = map.runs[entry.first_run + r];
+                        std::int64_t x = std::int64_t{source.x} + run.x;
+                        std::int64_t y = std::int64_t{source.y} + run.y;
+                        if (left_to_right)
+                            x = std::int64_t{image.image_width} - (x + run.length);
+                        else
+                            y = std::int64_t{image.image_height} - y - 1;
+                        // A run outside the image has no mirror position in it.
+                        if (x < 0 || y < 0 || x > 0xFFFF || y > 0xFFFF)
+                            continue;
+                        image_LCh__main_add_LCh_colour_to_colour_map(
+                            list, L, C, h, entry.R, entry.G, entry.B, static_cast<std::uint16_t>(x),
+                            static_cast<std::uint16_t>(y), run.length);
+                    }
+                }
+            }
+        if (!list.entries.empty()) {
+            const std::uint16_t new_id = image_LCh__build_object(
+                image, list, name, illuminant, observer, render_mode, false, true);
+            LCh_object& made_object = image_LCh__get_object(image, new_id);
+            if (made_object.statistics.colour_count == 0 ||
+                made_object.statistics.pixel_count == 0) {
+                image_LCh__delete_object(image, new_id);
+            } else {
+                image_LCh__recalculate_object_base_colour(made_object, illuminant, observer, false,
+                                                          render_mode, method);
+                made.push_back(new_id);
+            }
+        }
+        processing.step();
+        progress.step();
+    }
+    return made;
+}
+
+std::optional<LCh_image> image_LCh__create_from_single_colour(const colour& c, std::uint16_t width,
+                                                              std::uint16_t height,
+                                                              std::uint32_t illuminant,
+                                                              std::uint32_t observer,
+                                                              std::uint32_t render_mode) {
+    if (width == 0 || height == 0)
+        return std::nullopt;
+    image_LCh_progress progress("Create LCh Image From Single Colour", 2);
+    const colour LCh = translate__colour_specification(c, colour_CIE_LCh, illuminant, observer, 0,
+                                                       static_cast<std::int32_t>(render_mode));
+    const colour device = to_device_tupple(c, colour_RGB_device, illuminant, observer, 0,
+                                           static_cast<std::int32_t>(render_mode));
+    LCh_image image = image_LCh__new();
+    // One run per row holds every pixel of the row.
+    LCh_pixel_list list = LCh_pixel_list__create(height);
+    for (std::uint16_t y = 0; y < height; ++y)
+        image_LCh__add_LCh_colour_to_colour_map(
+            list, LCh.coordinates, {device.device[0], device.device[1], device.device[2]}, 0, y,
+            width);
+    progress.step();
+    const std::uint16_t id =
+        image_LCh__build_object(image, list, "  ", illuminant, observer, render_mode, true, true);
+    image_LCh__exchange_base_colour(image, id, c, illuminant, observer, false, render_mode);
+    progress.step();
+    return image;
+}
