@@ -1,5 +1,9 @@
 #include "toolbox/colour/colour.h"
 
+#include "toolbox/colour/gloss_compensation.h"
+#include "toolbox/colour/translate_specification.h"
+#include "toolbox/environment/framework_client.h"
+
 #include "toolbox/colour/tolerance.h"
 #include "toolbox/foundation/error.h"
 
@@ -20,7 +24,6 @@ struct colour_state {
 colour_state colour_module;
 
 constexpr const char* undefined_colour = "Colour Undefined";
-constexpr const char* no_translation = "colour translation not available";
 
 bool is_colour_space(std::int32_t kind) {
     return kind >= colour_CIE_XYZ && kind <= colour_Hunter_Lab;
@@ -68,16 +71,21 @@ bool names_equal(const std::string& a, const std::string& b, bool ignore_case) {
     return true;
 }
 
-// The stored triple of a colour of `kind`, zeros (with a warning) for an undefined colour.
-colour_coordinates stored_coordinates(const colour& c, std::int32_t kind, const char* function) {
+// The triple of a colour in `kind` under the pair: a colour of that kind answers its own triple
+// whatever pair is asked for; an undefined colour answers zeros with a warning; any other colour
+// is translated.
+colour_coordinates coordinates_in(const colour& c, std::int32_t kind, std::uint32_t illuminant,
+                                  std::uint32_t observer, std::int32_t device_argument_1,
+                                  std::int32_t device_argument_2, const char* function) {
     if (c.kind == kind)
         return c.coordinates;
     if (c.kind == colour_undefined) {
         warning__report(function, undefined_colour);
         return {};
     }
-    error__report_detail(function, no_translation,
-                         std::string(colour__kind_name(c.kind)) + " to " + colour__kind_name(kind));
+    return translate__colour_specification(c, kind, illuminant, observer, device_argument_1,
+                                           device_argument_2)
+        .coordinates;
 }
 
 std::string_view trim(std::string_view text) {
@@ -247,29 +255,42 @@ bool colour__equal_named(const colour& a, const colour& b, bool ignore_case) {
 
 // ---- Coordinates ------------------------------------------------------------------------------
 
-colour_coordinates colour__get_CIE_XYZ_coordinate(const colour& c, std::uint32_t, std::uint32_t,
-                                                  std::int32_t, std::int32_t) {
-    return stored_coordinates(c, colour_CIE_XYZ, "colour__get_CIE_XYZ_coordinate");
+colour_coordinates colour__get_CIE_XYZ_coordinate(const colour& c, std::uint32_t illuminant,
+                                                  std::uint32_t observer,
+                                                  std::int32_t device_argument_1,
+                                                  std::int32_t device_argument_2) {
+    return coordinates_in(c, colour_CIE_XYZ, illuminant, observer, device_argument_1,
+                          device_argument_2, "colour__get_CIE_XYZ_coordinate");
 }
 
-colour_coordinates colour__get_CIE_xyY_coordinate(const colour& c, std::uint32_t, std::uint32_t,
-                                                  std::int32_t, std::int32_t) {
-    return stored_coordinates(c, colour_CIE_xyY, "colour__get_CIE_xyY_coordinate");
+colour_coordinates colour__get_CIE_xyY_coordinate(const colour& c, std::uint32_t illuminant,
+                                                  std::uint32_t observer,
+                                                  std::int32_t device_argument_1,
+                                                  std::int32_t device_argument_2) {
+    return coordinates_in(c, colour_CIE_xyY, illuminant, observer, device_argument_1,
+                          device_argument_2, "colour__get_CIE_xyY_coordinate");
 }
 
-colour_coordinates colour__get_CIE_Lab_coordinate(const colour& c, std::uint32_t, std::uint32_t,
-                                                  std::int32_t, std::int32_t) {
-    return stored_coordinates(c, colour_CIE_Lab, "colour__get_CIE_Lab_coordinate");
+colour_coordinates colour__get_CIE_Lab_coordinate(const colour& c, std::uint32_t illuminant,
+                                                  std::uint32_t observer,
+                                                  std::int32_t device_argument_1,
+                                                  std::int32_t device_argument_2) {
+    return coordinates_in(c, colour_CIE_Lab, illuminant, observer, device_argument_1,
+                          device_argument_2, "colour__get_CIE_Lab_coordinate");
 }
 
-colour_coordinates colour__get_CIE_LCh_coordinate(const colour& c, std::uint32_t, std::uint32_t,
-                                                  std::int32_t, std::int32_t) {
-    return stored_coordinates(c, colour_CIE_LCh, "colour__get_CIE_LCh_coordinate");
+colour_coordinates colour__get_CIE_LCh_coordinate(const colour& c, std::uint32_t illuminant,
+                                                  std::uint32_t observer,
+                                                  std::int32_t device_argument_1,
+                                                  std::int32_t device_argument_2) {
+    return coordinates_in(c, colour_CIE_LCh, illuminant, observer, device_argument_1,
+                          device_argument_2, "colour__get_CIE_LCh_coordinate");
 }
 
-std::array<std::uint16_t, 3> colour__get_RGB_device_tripple(const colour& c, std::uint32_t,
-                                                            std::uint32_t, bool, bool, std::int32_t,
-                                                            std::int32_t) {
+std::array<std::uint16_t, 3>
+colour__get_RGB_device_tripple(const colour& c, std::uint32_t illuminant, std::uint32_t observer,
+                               bool adapt, bool compensate_gloss, std::int32_t device_argument_1,
+                               std::int32_t device_argument_2) {
     constexpr const char* function = "colour__get_RGB_device_tripple";
     if (c.kind == colour_RGB_device)
         return {c.device[0], c.device[1], c.device[2]};
@@ -277,9 +298,24 @@ std::array<std::uint16_t, 3> colour__get_RGB_device_tripple(const colour& c, std
         warning__report(function, undefined_colour);
         return {0, 0, 0};
     }
-    error__report_detail(function, no_translation,
-                         std::string(colour__kind_name(c.kind)) + " to " +
-                             colour__kind_name(colour_RGB_device));
+    colour working = colour__compensate_gloss(c, compensate_gloss, illuminant, observer,
+                                              device_argument_1, device_argument_2);
+    std::int32_t translation_switch = device_argument_1;
+    if (adapt) {
+        const colour_coordinates XYZ =
+            coordinates_in(working, colour_CIE_XYZ, illuminant, observer, device_argument_1,
+                           device_argument_2, function);
+        const __XYZ_coordinate adapted =
+            framework__adapt({XYZ[0], XYZ[1], XYZ[2]}, illuminant, observer, device_argument_1 != 0,
+                             device_argument_2);
+        working = colour__build_XYZ({adapted.X, adapted.Y, adapted.Z}, illuminant, observer);
+        // The colour is now relative to the device white: the device translation must not adapt
+        // it a second time.
+        translation_switch = 0;
+    }
+    const colour device = translate__colour_specification(
+        working, colour_RGB_device, illuminant, observer, translation_switch, device_argument_2);
+    return {device.device[0], device.device[1], device.device[2]};
 }
 
 // ---- Labels -----------------------------------------------------------------------------------

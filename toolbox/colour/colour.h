@@ -148,9 +148,8 @@ bool colour__equal_named(const colour& a, const colour& b, bool ignore_case);
 
 // ---- Coordinates ------------------------------------------------------------------------------
 // Each answers the stored triple of a colour of its kind, whatever illuminant and observer are
-// asked for; kind 0 warns "Colour Undefined" and answers zeros. A colour of any other kind must be
-// translated, which this build cannot do yet: it raises "colour translation not available"
-// naming the getter.
+// asked for; kind 0 warns "Colour Undefined" and answers zeros; a colour of any other kind is
+// translated under the pair (translate__colour_specification) and the triple taken from it.
 
 colour_coordinates colour__get_CIE_XYZ_coordinate(const colour& c, std::uint32_t illuminant,
                                                   std::uint32_t observer,
@@ -169,9 +168,11 @@ colour_coordinates colour__get_CIE_LCh_coordinate(const colour& c, std::uint32_t
                                                   std::int32_t device_argument_1,
                                                   std::int32_t device_argument_2);
 
-// The R, G, B of an "RGB device" colour; kind 0 warns "Colour Undefined" and answers zeros. Other
-// kinds need gloss compensation, adaptation and translation to device RGB, which this build
-// cannot do yet: they raise "colour translation not available".
+// The R, G, B of an "RGB device" colour; kind 0 warns "Colour Undefined" and answers zeros. Any
+// other colour is gloss-compensated (when asked), adapted to the device white by the Framework
+// (when asked, with the adaptation switch and gamut-mode code of the device arguments) and
+// translated to device RGB. An adapted colour is translated with the switch off, so that it is
+// adapted once.
 std::array<std::uint16_t, 3>
 colour__get_RGB_device_tripple(const colour& c, std::uint32_t illuminant, std::uint32_t observer,
                                bool adapt, bool compensate_gloss, std::int32_t device_argument_1,

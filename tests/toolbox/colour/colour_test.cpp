@@ -1,4 +1,6 @@
+#include "tests/toolbox/colour/colour_services_fixture.h"
 #include "toolbox/colour/colour.h"
+#include "toolbox/colour/translate.h"
 
 #include "tests/support/test_home.h"
 #include "toolbox/foundation/error.h"
@@ -274,10 +276,6 @@ TEST(ColourCoordinates, GettersAnswerTheStoredTripleWhateverPairIsAsked) {
         EXPECT_EQ(g.get(colour{}), (colour_coordinates{0.0f, 0.0f, 0.0f}));
         EXPECT_EQ(testing::internal::GetCapturedStdout(),
                   std::string("\n***** WARNING: [") + g.name + "]: 'Colour Undefined'.\n");
-
-        // Another kind needs a translation, which must not be faked.
-        const colour other = colour__build(colour_CIE_Luv, 1, 1, 1, 2, 3);
-        expect_error([&] { g.get(other); }, g.name, "colour translation not available");
     }
 }
 
@@ -290,11 +288,38 @@ TEST(ColourCoordinates, DeviceTrippleOfRGBDeviceAndUndefinedColours) {
               (std::array<std::uint16_t, 3>{0, 0, 0}));
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "\n***** WARNING: [colour__get_RGB_device_tripple]: 'Colour Undefined'.\n");
-    const colour xyz = colour__build(colour_CIE_XYZ, 1, 1, 20, 21, 22);
-    const std::string output =
-        expect_error([&] { colour__get_RGB_device_tripple(xyz, 1, 1, false, false, 1, 2); },
-                     "colour__get_RGB_device_tripple", "colour translation not available");
-    EXPECT_NE(output.find("CIE XYZ to RGB device"), std::string::npos) << output;
+}
+
+using ColourTranslatedCoordinates = colour_services;
+
+// A colour of another kind is translated under the asked pair.
+TEST_F(ColourTranslatedCoordinates, GettersTranslateOtherKinds) {
+    const colour Lab = colour__build(colour_CIE_Lab, 1, 1, 50, 20, -30);
+    const colour_coordinates XYZ = colour__get_CIE_XYZ_coordinate(Lab, 1, 1, 1, 5);
+    const colour_coordinates expected = translate__Lab_to_XYZ({50, 20, -30}, 1, 1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(XYZ[i], expected[i], 1e-4) << i;
+    const colour_coordinates back =
+        colour__get_CIE_Lab_coordinate(colour__build_XYZ(XYZ, 1, 1), 1, 1, 1, 5);
+    EXPECT_NEAR(back[0], 50, 1e-3);
+    EXPECT_NEAR(back[1], 20, 1e-3);
+    EXPECT_NEAR(back[2], -30, 1e-3);
+}
+
+// Device RGB of a mid grey of the D65 white on the default sRGB monitor: 124 in each channel,
+// whether or not it is first adapted (the monitor's white is D65 too).
+TEST_F(ColourTranslatedCoordinates, DeviceTrippleTranslatesToTheMonitor) {
+    framework__start_translation();
+    const colour_coordinates white = weights__get_reference_white(1, 1);
+    const colour grey =
+        colour__build_XYZ({white[0] * 0.2f, white[1] * 0.2f, white[2] * 0.2f}, 1, 1);
+    for (bool adapt : {false, true}) {
+        SCOPED_TRACE(adapt);
+        const auto RGB = colour__get_RGB_device_tripple(grey, 1, 1, adapt, false, 1, 5);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(RGB[i], 124, 1) << i;
+    }
+    framework__stop_translation();
 }
 
 TEST(ColourLabels, KindNamesAndCoordinateLabels) {
