@@ -5,6 +5,7 @@
 #include "toolbox/foundation/error.h"
 #include "toolbox/foundation/progress.h"
 #include "toolbox/synthetic/matrix.h"
+#include "toolbox/synthetic/synthetic_settings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -193,7 +194,7 @@ const std::vector<synthetic_triple>& synthetic__triples() {
 synthetic_basis_set& synthetic__basis_set(std::int32_t points) {
     if (state.last_set != nullptr && state.last_set->points == points)
         return *state.last_set;
-    if (points < 1)
+    if (points < 1 || static_cast<std::uint32_t>(points) > synthetic_max_points)
         error__report("synthetic__basis_set", "value out of range");
     auto position = state.sets.begin();
     while (position != state.sets.end() && position->points < points)

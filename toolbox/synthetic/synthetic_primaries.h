@@ -55,7 +55,8 @@ struct synthetic_basis_set {
 };
 
 // The basis set of a point count, built on first use and kept until synthetic__primaries_stop.
-// A count below 1 raises "value out of range" under "synthetic__basis_set".
+// A count below 1 or above synthetic_max_points raises "value out of range" under
+// "synthetic__basis_set".
 synthetic_basis_set& synthetic__basis_set(std::int32_t points);
 // The compiled primaries of a pair on the basis set of a point count, compiled on first use (a
 // progress titled "Compiling Primaries" of 29 steps) and kept.

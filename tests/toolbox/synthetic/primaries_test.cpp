@@ -90,7 +90,11 @@ TEST_F(primaries, BasisCurvesAreTheBoxAndTheRoundedGaussians) {
     // A Gaussian's peak is exactly 100 where its centre lies on the grid.
     EXPECT_EQ(synthetic__basis_set(35).curves[1 + 16 * 4 + 5].data[(500 - 380) / 10], 100.0f);
     EXPECT_EQ(&synthetic__basis_set(35), &synthetic__basis_set(35));
-    expect_error([] { synthetic__basis_set(0); }, "synthetic__basis_set", "value out of range");
+    for (std::int32_t bad : {0, -35, std::int32_t(synthetic_max_points) + 1}) {
+        SCOPED_TRACE(testing::Message() << bad << " points");
+        expect_error([&] { synthetic__basis_set(bad); }, "synthetic__basis_set",
+                     "value out of range");
+    }
 }
 
 TEST_F(primaries, CompiledInversesUndoTheColourMatrixOfTheirTriple) {
