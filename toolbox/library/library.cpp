@@ -1,5 +1,8 @@
 #include "toolbox/library/library.h"
 
+#include "toolbox/base_colour/base_colour_generator.h"
+#include "toolbox/base_colour/gamut_mode.h"
+#include "toolbox/base_colour/gloss.h"
 #include "toolbox/colour/colour.h"
 #include "toolbox/colour/difference_formula.h"
 #include "toolbox/colour/gloss_compensation.h"
@@ -34,10 +37,14 @@ constexpr library_stage stages[] = {
     {colour_difference__start, colour_difference__stop},
     {ms89__start, ms89__stop},
     {gloss_compensation__start, gloss_compensation__stop},
+    // The gamut adjustment modes and the gloss ladder close the colour model.
+    {gamut_mode__start, gamut_mode__stop},
+    {gloss__read_ladder, gloss__release_ladder},
     // Image modules: the Framework's device translation and calibration interfaces first.
     {framework__start_translation, framework__stop_translation},
     // Synthetic reflectance registers its curve methods once the device interfaces are there.
     {synthetic__start, synthetic__stop},
+    {base_colour_generator__register_all, base_colour_generator__unregister_all},
 };
 
 struct library_state {
