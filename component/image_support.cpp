@@ -7,6 +7,8 @@
 #include "platform/bstr.h"
 #include "platform/server.h"
 #include "platform/task_memory.h"
+#include "toolbox/colour/difference.h"
+#include "toolbox/colour/difference_formula.h"
 #include "toolbox/colour/illuminant.h"
 #include "toolbox/colour/observer.h"
 #include "toolbox/colour/tolerance.h"
@@ -464,26 +466,53 @@ HRESULT CQUASPECT_image_support::store_user_background(colour background) {
 
 // IColourDifference
 
-HRESULT CQUASPECT_image_support::GetCIELabColourDifference(float, float, float, float, float, float,
-                                                           ULONG, ULONG, float* overall_delta,
-                                                           float* stimulus_L, float* stimulus_a,
-                                                           float* stimulus_b, float* stimulus_C,
-                                                           float* stimulus_h) {
+HRESULT CQUASPECT_image_support::colour_difference(
+    std::uint32_t method, float standard_X, float standard_Y, float standard_Z, float batch_X,
+    float batch_Y, float batch_Z, ULONG illuminant, ULONG observer, float* overall_delta,
+    float* stimulus_L, float* stimulus_a, float* stimulus_b, float* stimulus_C, float* stimulus_h) {
     if (!component__zero_outputs(overall_delta, stimulus_L, stimulus_a, stimulus_b, stimulus_C,
                                  stimulus_h))
         return E_POINTER;
-    return not_implemented(IID_IColourDifference);
+    return component__run_method(
+        IID_IColourDifference, [this] { lazy_initialise(); },
+        [&] {
+            const colour standard = colour__build(colour_CIE_XYZ, illuminant, observer, standard_X,
+                                                  standard_Y, standard_Z);
+            const colour batch =
+                colour__build(colour_CIE_XYZ, illuminant, observer, batch_X, batch_Y, batch_Z);
+            // Adaptation on and gamut mode 5: they only matter for device colours.
+            const colour_difference_components d =
+                colour__difference_components(method, standard, batch, illuminant, observer, 1, 5);
+            *overall_delta = d.E;
+            *stimulus_L = d.L;
+            *stimulus_a = d.a;
+            *stimulus_b = d.b;
+            *stimulus_C = d.C;
+            *stimulus_h = d.H;
+            return S_OK;
+        },
+        [&] {
+            component__zero_outputs(overall_delta, stimulus_L, stimulus_a, stimulus_b, stimulus_C,
+                                    stimulus_h);
+        });
 }
 
-HRESULT CQUASPECT_image_support::GetCMC2_1ColourDifference(float, float, float, float, float, float,
-                                                           ULONG, ULONG, float* overall_delta,
-                                                           float* stimulus_L, float* stimulus_a,
-                                                           float* stimulus_b, float* stimulus_C,
-                                                           float* stimulus_h) {
-    if (!component__zero_outputs(overall_delta, stimulus_L, stimulus_a, stimulus_b, stimulus_C,
-                                 stimulus_h))
-        return E_POINTER;
-    return not_implemented(IID_IColourDifference);
+HRESULT CQUASPECT_image_support::GetCIELabColourDifference(
+    float standard_X, float standard_Y, float standard_Z, float batch_X, float batch_Y,
+    float batch_Z, ULONG illuminant, ULONG observer, float* overall_delta, float* stimulus_L,
+    float* stimulus_a, float* stimulus_b, float* stimulus_C, float* stimulus_h) {
+    return colour_difference(difference_CIE_Lab, standard_X, standard_Y, standard_Z, batch_X,
+                             batch_Y, batch_Z, illuminant, observer, overall_delta, stimulus_L,
+                             stimulus_a, stimulus_b, stimulus_C, stimulus_h);
+}
+
+HRESULT CQUASPECT_image_support::GetCMC2_1ColourDifference(
+    float standard_X, float standard_Y, float standard_Z, float batch_X, float batch_Y,
+    float batch_Z, ULONG illuminant, ULONG observer, float* overall_delta, float* stimulus_L,
+    float* stimulus_a, float* stimulus_b, float* stimulus_C, float* stimulus_h) {
+    return colour_difference(difference_CMC_2_1, standard_X, standard_Y, standard_Z, batch_X,
+                             batch_Y, batch_Z, illuminant, observer, overall_delta, stimulus_L,
+                             stimulus_a, stimulus_b, stimulus_C, stimulus_h);
 }
 
 // IWriteColour

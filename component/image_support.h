@@ -130,6 +130,14 @@ private:
     // caller learns that nothing was done.
     HRESULT not_implemented(REFIID interface_id);
 
+    // The two difference methods: colour records of both XYZ colours under the pair, compared
+    // with the given method.
+    HRESULT colour_difference(std::uint32_t method, float standard_X, float standard_Y,
+                              float standard_Z, float batch_X, float batch_Y, float batch_Z,
+                              ULONG illuminant, ULONG observer, float* overall_delta,
+                              float* stimulus_L, float* stimulus_a, float* stimulus_b,
+                              float* stimulus_C, float* stimulus_h);
+
     // Keeps a defined colour as the user background (and in its cache file); an undefined one
     // clears it.
     HRESULT store_user_background(colour background);
