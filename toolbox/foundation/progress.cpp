@@ -4,7 +4,7 @@
 #include "toolbox/foundation/number.h"
 #include "toolbox/foundation/progress_internal.h"
 
-#include <ctime>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,8 +36,12 @@ struct progress_state {
 
 progress_state progress;
 
+// A steady clock in milliseconds: elapsed time is counted in whole seconds from the start itself,
+// so a progress that ends within its first second never shows, whenever it starts.
 std::int64_t system_clock() {
-    return static_cast<std::int64_t>(std::time(nullptr));
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 progress_clock clock_now = system_clock;
@@ -54,7 +58,7 @@ void decide_whether_to_show() {
     if (!progress.checking || progress.showing)
         return;
     const double done = progress.current > 0.001 + tolerance ? progress.current : 0.001;
-    const double elapsed = static_cast<double>(clock_now() - progress.start_time);
+    const double elapsed = static_cast<double>((clock_now() - progress.start_time) / 1000);
     if (elapsed - 1.0 >= -tolerance) {
         if (100.0 / done * elapsed > 1.0 + tolerance)
             progress.showing = true;

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-// The calendar clock (seconds) the progress tracker uses to decide whether a progress is slow
+// The clock (milliseconds) the progress tracker uses to decide whether a progress is slow
 // enough to show percentages. Tests install their own clock to step time without sleeping.
 using progress_clock = std::int64_t (*)();
 

@@ -13,7 +13,7 @@ namespace {
 std::int64_t fake_seconds = 0;
 
 std::int64_t fake_clock() {
-    return fake_seconds;
+    return fake_seconds * 1000;
 }
 
 // Each test starts from a fresh tracker, a clock that only moves when the test moves it, and a
