@@ -1,0 +1,56 @@
+#include "fuzz/fuzz_support.h"
+
+#include "platform/com_runtime.h"
+#include "toolbox/base_colour/base_colour_generator.h"
+#include "toolbox/colour/curve.h"
+#include "toolbox/colour/weights.h"
+#include "toolbox/environment/framework_client.h"
+#include "toolbox/synthetic/synthetic.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <span>
+#include <string>
+
+namespace {
+
+std::filesystem::path home;
+
+void remove_home() {
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
+}
+
+} // namespace
+
+void fuzz_support__prepare_home() {
+    if (!home.empty())
+        return;
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "quaspect_fuzz.XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        std::abort();
+    home = pattern;
+    ::setenv("QUASPECT_HOME", pattern.c_str(), 1);
+    std::atexit(remove_home);
+    if (!std::freopen("/dev/null", "w", stdout))
+        std::abort();
+}
+
+void fuzz_support__start_colour_library() {
+    fuzz_support__prepare_home();
+    if (register_module(FRAMEWORK_PATH) != S_OK)
+        std::abort();
+    framework__start();
+    weights__start();
+    curve__read_specifications(QUASPECT_RESOURCE_DIR
+                               "/Corvantix Quaspect XYZ to RGB/Quaspect_Global/ColTools.res/"
+                               "curves.res/specify.crv");
+    synthetic__start();
+    base_colour_generator__register_all();
+}
+
+file_stream fuzz_support__stream(const std::uint8_t* data, std::size_t size) {
+    return file__open_memory(std::span(data, size), "fuzz input");
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+// What the harnesses share: a private QUASPECT_HOME, the library parts a reader may call into,
+// and a memory stream over the input.
+
+#include "toolbox/foundation/file.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// Points QUASPECT_HOME at a fresh directory (removed at exit) and silences standard output,
+// where the library writes its messages. Once per process.
+void fuzz_support__prepare_home();
+
+// Also connects the Framework's services and devices, reads the curve specifications and starts
+// synthetic reflectance and the base-colour generators: what old images need to be converted.
+void fuzz_support__start_colour_library();
+
+file_stream fuzz_support__stream(const std::uint8_t* data, std::size_t size);
