@@ -547,11 +547,20 @@ HRESULT CQUASPECT_image_support::AppendUserDefinedColourToEnvironmentFile(BSTR) 
 
 // ICalibrationData
 
-HRESULT CQUASPECT_image_support::GetTimeStampOfLastCalibration(ULONG, ULONG,
+HRESULT CQUASPECT_image_support::GetTimeStampOfLastCalibration(ULONG illuminant, ULONG observer,
                                                                ULONG* time_of_last_calibration) {
     if (!component__zero_outputs(time_of_last_calibration))
         return E_POINTER;
-    return not_implemented(IID_ICalibrationData);
+    return component__run_method(
+        IID_ICalibrationData, [this] { lazy_initialise(); },
+        [&] {
+            // The monitor's time for the pair as passed, or the printer's while the printer
+            // flag is set; as the Framework gives it.
+            *time_of_last_calibration =
+                static_cast<ULONG>(framework__time_of_last_calibration(illuminant, observer));
+            return S_OK;
+        },
+        [time_of_last_calibration] { *time_of_last_calibration = 0; });
 }
 
 // ICoordinateTranslations, ICoordinateTranslations2: both report failures under the identifier

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <string>
+
 // Options every command sees.
 struct tool_options {
     bool json = false;
 };
-
-#include <cstdint>
 
 // A colour as the component's methods take it: CIE XYZ under an illuminant and an observer.
 struct colour_request {
@@ -23,3 +25,37 @@ int command__lch(const tool_options& options, const colour_request& request);
 
 // The synthetic reflectance curve of a colour, made by the colour library itself.
 int command__curve(const tool_options& options, const colour_request& request);
+
+// A standard and a batch colour under one illuminant and observer.
+struct difference_request {
+    std::array<float, 3> standard{}, batch{};
+    std::uint32_t illuminant = 1;
+    std::uint32_t observer = 1;
+    bool cmc = false;
+};
+// CIELab or CMC(2:1) difference, batch minus standard.
+int command__diff(const tool_options& options, const difference_request& request);
+
+struct tile_request {
+    colour_request colour;
+    bool printer = false, adapt = false, mark = false;
+};
+// Device RGB of one colour, its gamut and the text colour that reads on it.
+int command__tile(const tool_options& options, const tile_request& request);
+
+struct background_request {
+    std::string which; // ms, n5, n7, white, black or user
+    std::uint32_t illuminant = 1;
+    std::uint32_t observer = 1;
+    bool adapt = false, mark = false;
+};
+int command__background(const tool_options& options, const background_request& request);
+
+struct set_background_request {
+    colour_request colour;
+    std::string curve_file; // a reflectance curve instead of the XYZ colour
+};
+int command__set_background(const tool_options& options, const set_background_request& request);
+
+// When the monitor was last calibrated (seconds since 1970), for an illuminant and observer.
+int command__calibration(const tool_options& options, const colour_request& request);

@@ -23,16 +23,18 @@ component_session::~component_session() {
 }
 
 int component_session::report_failure(const std::string& what, HRESULT hr) {
-    std::string description;
+    std::string details;
     IErrorInfo* info = nullptr;
     if (GetErrorInfo(0, &info) == S_OK) {
-        bstr_holder text;
-        info->GetDescription(text.out());
-        description = text.utf8();
+        bstr_holder description, source;
+        info->GetDescription(description.out());
+        info->GetSource(source.out());
+        details = ": " + description.utf8();
+        if (!source.utf8().empty())
+            details += " (source " + source.utf8() + ")";
         info->Release();
     }
-    std::fprintf(stderr, "quaspect: %s failed (%s)%s%s\n", what.c_str(),
-                 tool__result_text(hr).c_str(), description.empty() ? "" : ": ",
-                 description.c_str());
+    std::fprintf(stderr, "quaspect: %s failed (%s)%s\n", what.c_str(),
+                 tool__result_text(hr).c_str(), details.c_str());
     return 1;
 }

@@ -79,6 +79,76 @@ int main(int argc, char** argv) {
         app.add_subcommand("curve", "Synthetic reflectance curve of an XYZ colour (values in %)"))
         ->callback([&] { run = [&] { return command__curve(options, request); }; });
 
+    auto add_pair_options = [](CLI::App* command, std::uint32_t& illuminant,
+                               std::uint32_t& observer) {
+        command->add_option("--illuminant", illuminant, "Illuminant code (1 = D65)")
+            ->capture_default_str();
+        command
+            ->add_option("--observer", observer,
+                         "Observer code (1 = CIE 1931 2 degrees, 2 = CIE 1964 10 degrees)")
+            ->capture_default_str();
+    };
+
+    difference_request difference;
+    auto* diff = app.add_subcommand("diff", "Colour difference of a batch from a standard");
+    diff->add_option("SX", difference.standard[0], "Standard X")->required();
+    diff->add_option("SY", difference.standard[1], "Standard Y")->required();
+    diff->add_option("SZ", difference.standard[2], "Standard Z")->required();
+    diff->add_option("BX", difference.batch[0], "Batch X")->required();
+    diff->add_option("BY", difference.batch[1], "Batch Y")->required();
+    diff->add_option("BZ", difference.batch[2], "Batch Z")->required();
+    diff->add_flag("--cmc", difference.cmc, "CMC(2:1) instead of CIELab");
+    add_pair_options(diff, difference.illuminant, difference.observer);
+    diff->callback([&] { run = [&] { return command__diff(options, difference); }; });
+
+    tile_request tile;
+    auto* tile_command = add_colour_options(
+        app.add_subcommand("tile", "Device RGB of a colour, its gamut and text colour"));
+    tile_command->add_flag("--printer", tile.printer, "For the printer instead of the monitor");
+    tile_command->add_flag("--adapt", tile.adapt, "Adapt to the device white first");
+    tile_command->add_flag("--mark", tile.mark, "Mark an out-of-gamut colour in black");
+    tile_command->callback([&] {
+        tile.colour = request;
+        run = [&] { return command__tile(options, tile); };
+    });
+
+    background_request background;
+    auto* background_command =
+        app.add_subcommand("background", "Device RGB of a standard or the user background");
+    background_command->add_option("WHICH", background.which, "ms, n5, n7, white, black or user")
+        ->required()
+        ->check(CLI::IsMember({"ms", "n5", "n7", "white", "black", "user"}));
+    add_pair_options(background_command, background.illuminant, background.observer);
+    background_command->add_flag("--adapt", background.adapt, "Adapt to the device white first");
+    background_command->add_flag("--mark", background.mark, "Mark an out-of-gamut colour in black");
+    background_command->callback(
+        [&] { run = [&] { return command__background(options, background); }; });
+
+    set_background_request user_background;
+    auto* set_background = app.add_subcommand(
+        "set-background", "Set the user background from an XYZ colour or a reflectance curve");
+    set_background->add_option("X", user_background.colour.X, "CIE X");
+    set_background->add_option("Y", user_background.colour.Y, "CIE Y");
+    set_background->add_option("Z", user_background.colour.Z, "CIE Z");
+    add_pair_options(set_background, user_background.colour.illuminant,
+                     user_background.colour.observer);
+    set_background->add_option("--curve", user_background.curve_file,
+                               "Text file of \"wavelength percent\" lines on a regular grid");
+    set_background->callback([&] {
+        if (user_background.curve_file.empty() &&
+            set_background->count("X") + set_background->count("Y") + set_background->count("Z") !=
+                3)
+            throw CLI::ValidationError("set-background", "needs X Y Z or --curve FILE");
+        run = [&] { return command__set_background(options, user_background); };
+    });
+
+    colour_request calibration;
+    auto* calibration_command =
+        app.add_subcommand("calibration", "When the monitor was last calibrated");
+    add_pair_options(calibration_command, calibration.illuminant, calibration.observer);
+    calibration_command->callback(
+        [&] { run = [&] { return command__calibration(options, calibration); }; });
+
     CLI11_PARSE(app, argc, argv);
 
     if (!home.empty()) {

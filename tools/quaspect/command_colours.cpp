@@ -1,0 +1,192 @@
+// Commands that answer colour questions through the component's interfaces: differences, the
+// tile, the backgrounds, the user background and the calibration time.
+
+#include "platform/task_memory.h"
+#include "tools/quaspect/commands.h"
+#include "tools/quaspect/component_session.h"
+#include "tools/quaspect/curve_file.h"
+#include "tools/quaspect/json.h"
+
+#include <cstdio>
+#include <ctime>
+#include <map>
+
+namespace {
+
+std::string number(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", static_cast<double>(value));
+    return text;
+}
+
+std::string integer(long value) {
+    return std::to_string(value);
+}
+
+const char* boolean(bool value) {
+    return value ? "true" : "false";
+}
+
+void print_rgb(const tool_options& options, const __RGB_coordinate& RGB) {
+    if (options.json)
+        std::printf("%s\n", json__object({{"R", integer(RGB.R)},
+                                          {"G", integer(RGB.G)},
+                                          {"B", integer(RGB.B)},
+                                          {"in_gamut", boolean(RGB.in_gamut != 0)}})
+                                .c_str());
+    else
+        std::printf("RGB %u %u %u%s\n", RGB.R, RGB.G, RGB.B,
+                    RGB.in_gamut ? "" : "  (out of gamut)");
+}
+
+} // namespace
+
+int command__diff(const tool_options& options, const difference_request& request) {
+    component_session session;
+    auto* difference = session.get<IColourDifference>(IID_IColourDifference);
+    if (!difference)
+        return 1;
+    auto method = request.cmc ? &IColourDifference::GetCMC2_1ColourDifference
+                              : &IColourDifference::GetCIELabColourDifference;
+    float E = 0, L = 0, a = 0, b = 0, C = 0, H = 0;
+    const HRESULT hr =
+        (difference->*method)(request.standard[0], request.standard[1], request.standard[2],
+                              request.batch[0], request.batch[1], request.batch[2],
+                              request.illuminant, request.observer, &E, &L, &a, &b, &C, &H);
+    if (FAILED(hr))
+        return component_session::report_failure(
+            request.cmc ? "CMC(2:1) difference" : "CIELab difference", hr);
+    if (options.json)
+        std::printf("%s\n", json__object({{"dE", number(E)},
+                                          {"dL", number(L)},
+                                          {"da", number(a)},
+                                          {"db", number(b)},
+                                          {"dC", number(C)},
+                                          {"dH", number(H)}})
+                                .c_str());
+    else
+        std::printf("%s  dE %.3f  dL %.3f  da %.3f  db %.3f  dC %.3f  dH %.3f\n",
+                    request.cmc ? "CMC(2:1)" : "CIELab", static_cast<double>(E),
+                    static_cast<double>(L), static_cast<double>(a), static_cast<double>(b),
+                    static_cast<double>(C), static_cast<double>(H));
+    return 0;
+}
+
+int command__tile(const tool_options& options, const tile_request& request) {
+    component_session session;
+    auto* image = session.get<IImageSupport>(IID_IImageSupport);
+    if (!image)
+        return 1;
+    char in_gamut = 0, ok = 0;
+    std::uint16_t text[3] = {};
+    __RGB_coordinate* RGB = nullptr;
+    const colour_request& c = request.colour;
+    const HRESULT hr =
+        image->GetTileData(request.printer, c.illuminant, c.observer, c.X, c.Y, c.Z, request.adapt,
+                           request.mark, &in_gamut, &text[0], &text[1], &text[2], &ok, &RGB);
+    if (FAILED(hr))
+        return component_session::report_failure("the tile", hr);
+    if (options.json) {
+        std::string text_colour = "[";
+        for (int i = 0; i < 3; ++i) {
+            text_colour += integer(text[i]);
+            text_colour += i < 2 ? "," : "]";
+        }
+        std::printf("%s\n", json__object({{"R", integer(RGB->R)},
+                                          {"G", integer(RGB->G)},
+                                          {"B", integer(RGB->B)},
+                                          {"in_gamut", boolean(in_gamut != 0)},
+                                          {"text", text_colour}})
+                                .c_str());
+    } else
+        std::printf("RGB %u %u %u%s on the %s; text in %s\n", RGB->R, RGB->G, RGB->B,
+                    in_gamut ? "" : " (out of gamut)", request.printer ? "printer" : "monitor",
+                    text[0] ? "white" : "black");
+    CoTaskMemFree(RGB);
+    return 0;
+}
+
+int command__background(const tool_options& options, const background_request& request) {
+    component_session session;
+    auto* image = session.get<IImageSupport>(IID_IImageSupport);
+    auto* user = session.get<IUserBackgroundColour>(IID_IUserBackgroundColour);
+    if (!image || !user)
+        return 1;
+    using getter = HRESULT (*)(IImageSupport*, IUserBackgroundColour*, ULONG, ULONG, char, char,
+                               __RGB_coordinate**);
+    static const std::map<std::string, getter> getters = {
+        {"ms", [](IImageSupport* i, IUserBackgroundColour*, ULONG il, ULONG ob, char a, char m,
+                  __RGB_coordinate** r) { return i->GetMandSBackgroundRGB(il, ob, a, m, r); }},
+        {"n5", [](IImageSupport* i, IUserBackgroundColour*, ULONG il, ULONG ob, char a, char m,
+                  __RGB_coordinate** r) { return i->GetMunsellN5BackgroundRGB(il, ob, a, m, r); }},
+        {"n7", [](IImageSupport* i, IUserBackgroundColour*, ULONG il, ULONG ob, char a, char m,
+                  __RGB_coordinate** r) { return i->GetMunsellN7BackgroundRGB(il, ob, a, m, r); }},
+        {"white", [](IImageSupport* i, IUserBackgroundColour*, ULONG il, ULONG ob, char a, char m,
+                     __RGB_coordinate** r) { return i->GetBackgroundWhiteRGB(il, ob, a, m, r); }},
+        {"black", [](IImageSupport* i, IUserBackgroundColour*, ULONG il, ULONG ob, char a, char m,
+                     __RGB_coordinate** r) { return i->GetBackgroundBlackRGB(il, ob, a, m, r); }},
+        {"user", [](IImageSupport*, IUserBackgroundColour* u, ULONG il, ULONG ob, char a, char m,
+                    __RGB_coordinate** r) { return u->GetUserBackgroundRGB(il, ob, a, m, r); }},
+    };
+    __RGB_coordinate* RGB = nullptr;
+    const HRESULT hr = getters.at(request.which)(image, user, request.illuminant, request.observer,
+                                                 request.adapt, request.mark, &RGB);
+    if (FAILED(hr))
+        return component_session::report_failure("the " + request.which + " background", hr);
+    if (!RGB) {
+        std::printf("%s\n", options.json ? "null" : "no user background is set");
+        return 0;
+    }
+    print_rgb(options, *RGB);
+    CoTaskMemFree(RGB);
+    return 0;
+}
+
+int command__set_background(const tool_options&, const set_background_request& request) {
+    component_session session;
+    auto* user = session.get<IUserBackgroundColour>(IID_IUserBackgroundColour);
+    if (!user)
+        return 1;
+    HRESULT hr;
+    if (!request.curve_file.empty()) {
+        std::string error;
+        auto curve = curve_file__read(request.curve_file, error);
+        if (!curve) {
+            std::fprintf(stderr, "quaspect: %s\n", error.c_str());
+            return 1;
+        }
+        __SpectralCurve record{
+            static_cast<std::uint16_t>(curve->first), static_cast<std::uint8_t>(curve->step),
+            static_cast<std::uint16_t>(curve->values.size()), curve->values.data()};
+        hr = user->SetUserBackground(&record);
+    } else {
+        const colour_request& c = request.colour;
+        hr = user->SetUserBackground_XYZ(c.X, c.Y, c.Z, c.illuminant, c.observer);
+    }
+    if (FAILED(hr))
+        return component_session::report_failure("setting the user background", hr);
+    std::printf("user background set\n");
+    return 0;
+}
+
+int command__calibration(const tool_options& options, const colour_request& request) {
+    component_session session;
+    auto* calibration = session.get<ICalibrationData>(IID_ICalibrationData);
+    if (!calibration)
+        return 1;
+    ULONG time = 0;
+    const HRESULT hr =
+        calibration->GetTimeStampOfLastCalibration(request.illuminant, request.observer, &time);
+    if (FAILED(hr))
+        return component_session::report_failure("the calibration time", hr);
+    if (options.json) {
+        std::printf("%s\n", json__object({{"time", integer(static_cast<long>(time))}}).c_str());
+    } else {
+        const std::time_t seconds = static_cast<std::time_t>(time);
+        char text[64] = "unknown";
+        if (const std::tm* utc = std::gmtime(&seconds))
+            std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", utc);
+        std::printf("monitor last calibrated %s (%lu)\n", text, static_cast<unsigned long>(time));
+    }
+    return 0;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// A reflectance curve read from a text file: one "wavelength value" pair per line (nm and
+// percent) on a regular grid; blank lines and lines starting with "#" are skipped.
+struct text_curve {
+    int first = 0;
+    int step = 0;
+    std::vector<float> values;
+};
+
+// The curve, or nothing with the reason in `error` (naming the file and the line).
+std::optional<text_curve> curve_file__read(const std::string& path, std::string& error);
