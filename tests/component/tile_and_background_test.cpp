@@ -175,3 +175,56 @@ TEST_F(TileAndBackground, AForeignCacheFileIsIgnored) {
 }
 
 } // namespace
+
+namespace {
+
+// A start that fails (no CommonDir) is retried by the next call, which succeeds once the cause
+// is gone; backgrounds then come from the built-in defaults.
+TEST_F(TileAndBackground, AFailedStartIsRetriedByTheNextCall) {
+    ASSERT_EQ(registry::delete_tree(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvantix"), S_OK);
+    auto* image = get<IImageSupport>(IID_IImageSupport);
+    ASSERT_NE(image, nullptr);
+    __RGB_coordinate* RGB = reinterpret_cast<__RGB_coordinate*>(8);
+    EXPECT_EQ(image->GetMunsellN7BackgroundRGB(1, 1, 0, 0, &RGB), DISP_E_EXCEPTION);
+    EXPECT_EQ(RGB, nullptr);
+
+    ASSERT_EQ(registry::set_value(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvantix", "CommonDir",
+                                  RESOURCE_DIRECTORY),
+              S_OK);
+    ASSERT_EQ(image->GetMunsellN7BackgroundRGB(1, 1, 0, 0, &RGB), S_OK);
+    ASSERT_NE(RGB, nullptr);
+    // Munsell N7 is a light neutral: a grey well above the middle, always reported in gamut.
+    EXPECT_EQ(RGB->in_gamut, 1);
+    EXPECT_GT(RGB->G, 150);
+    EXPECT_NEAR(RGB->R, RGB->G, 6);
+    EXPECT_NEAR(RGB->B, RGB->G, 6);
+    CoTaskMemFree(RGB);
+}
+
+TEST_F(TileAndBackground, WhiteAndBlackFollowTheDeviceCalibration) {
+    auto* image = get<IImageSupport>(IID_IImageSupport);
+    ASSERT_NE(image, nullptr);
+    __RGB_coordinate* RGB = nullptr;
+    // The default monitor is calibrated with a D65 white of luminance 100: the lightest neutral
+    // it shows under D65 is its white.
+    ASSERT_EQ(image->GetBackgroundWhiteRGB(1, 1, 0, 0, &RGB), S_OK);
+    ASSERT_NE(RGB, nullptr);
+    EXPECT_GE(RGB->R, 254);
+    EXPECT_GE(RGB->G, 254);
+    EXPECT_GE(RGB->B, 254);
+    CoTaskMemFree(RGB);
+    // Y = 0.001 of the white's chromaticity is black on any display.
+    ASSERT_EQ(image->GetBackgroundBlackRGB(1, 1, 0, 0, &RGB), S_OK);
+    ASSERT_NE(RGB, nullptr);
+    EXPECT_EQ(RGB->R + RGB->G + RGB->B, 0);
+    CoTaskMemFree(RGB);
+    // Under illuminant A without adaptation the neutral white is yellowish on a D65 display: the
+    // lightest one in gamut has full red and less blue.
+    ASSERT_EQ(image->GetBackgroundWhiteRGB(3, 1, 0, 0, &RGB), S_OK);
+    ASSERT_NE(RGB, nullptr);
+    EXPECT_EQ(RGB->in_gamut, 1);
+    EXPECT_GT(RGB->R, RGB->B + 50);
+    CoTaskMemFree(RGB);
+}
+
+} // namespace
