@@ -161,21 +161,33 @@ void CQUASPECT_image_support::lazy_initialise() {
     initialised_ = true;
 }
 
-HRESULT CQUASPECT_image_support::stored_background_RGB(const colour& background, ULONG illuminant,
+HRESULT CQUASPECT_image_support::stored_background_RGB(colour CQUASPECT_image_support::*background,
+                                                       REFIID interface_id, ULONG illuminant,
                                                        ULONG observer,
                                                        char enable_chromatic_adaptation,
                                                        char mark_out_of_gamut_in_black_enabled,
                                                        __RGB_coordinate** RGB) {
-    const ULONG used_illuminant = illuminant__or_default(illuminant);
-    const ULONG used_observer = observer__or_default(observer);
-    const int gamut_mode = image_support__gamut_mode(mark_out_of_gamut_in_black_enabled != 0);
-    if (const HRESULT hr = hand_out_record(__RGB_coordinate{}, RGB); FAILED(hr))
-        return hr;
-    const auto values =
-        colour__get_RGB_device_tripple(background, used_illuminant, used_observer,
-                                       enable_chromatic_adaptation != 0, false, 1, gamut_mode);
-    **RGB = __RGB_coordinate{values[0], values[1], values[2], 1};
-    return S_OK;
+    if (!component__zero_outputs(RGB))
+        return E_POINTER;
+    return component__run_method(
+        interface_id, [this] { lazy_initialise(); },
+        [&] {
+            // Without a user background the caller gets no record at all.
+            if (background == &CQUASPECT_image_support::user_background_ && !has_user_background_)
+                return S_OK;
+            const ULONG used_illuminant = illuminant__or_default(illuminant);
+            const ULONG used_observer = observer__or_default(observer);
+            const int gamut_mode =
+                image_support__gamut_mode(mark_out_of_gamut_in_black_enabled != 0);
+            if (const HRESULT hr = hand_out_record(__RGB_coordinate{}, RGB); FAILED(hr))
+                return hr;
+            const auto values = colour__get_RGB_device_tripple(
+                this->*background, used_illuminant, used_observer, enable_chromatic_adaptation != 0,
+                false, 1, gamut_mode);
+            **RGB = __RGB_coordinate{values[0], values[1], values[2], 1};
+            return S_OK;
+        },
+        [RGB] { take_back(RGB); });
 }
 
 HRESULT CQUASPECT_image_support::not_implemented(REFIID interface_id) {
@@ -263,48 +275,27 @@ HRESULT CQUASPECT_image_support::GetMandSBackgroundRGB(ULONG illuminant, ULONG o
                                                        char enable_chromatic_adaptation,
                                                        char mark_out_of_gamut_in_black_enabled,
                                                        __RGB_coordinate** RGB) {
-    if (!component__zero_outputs(RGB))
-        return E_POINTER;
-    return component__run_method(
-        IID_IImageSupport, [this] { lazy_initialise(); },
-        [&] {
-            return stored_background_RGB(MandS_background_, illuminant, observer,
-                                         enable_chromatic_adaptation,
-                                         mark_out_of_gamut_in_black_enabled, RGB);
-        },
-        [RGB] { take_back(RGB); });
+    return stored_background_RGB(&CQUASPECT_image_support::MandS_background_, IID_IImageSupport,
+                                 illuminant, observer, enable_chromatic_adaptation,
+                                 mark_out_of_gamut_in_black_enabled, RGB);
 }
 
 HRESULT CQUASPECT_image_support::GetMunsellN5BackgroundRGB(ULONG illuminant, ULONG observer,
                                                            char enable_chromatic_adaptation,
                                                            char mark_out_of_gamut_in_black_enabled,
                                                            __RGB_coordinate** RGB) {
-    if (!component__zero_outputs(RGB))
-        return E_POINTER;
-    return component__run_method(
-        IID_IImageSupport, [this] { lazy_initialise(); },
-        [&] {
-            return stored_background_RGB(N5_background_, illuminant, observer,
-                                         enable_chromatic_adaptation,
-                                         mark_out_of_gamut_in_black_enabled, RGB);
-        },
-        [RGB] { take_back(RGB); });
+    return stored_background_RGB(&CQUASPECT_image_support::N5_background_, IID_IImageSupport,
+                                 illuminant, observer, enable_chromatic_adaptation,
+                                 mark_out_of_gamut_in_black_enabled, RGB);
 }
 
 HRESULT CQUASPECT_image_support::GetMunsellN7BackgroundRGB(ULONG illuminant, ULONG observer,
                                                            char enable_chromatic_adaptation,
                                                            char mark_out_of_gamut_in_black_enabled,
                                                            __RGB_coordinate** RGB) {
-    if (!component__zero_outputs(RGB))
-        return E_POINTER;
-    return component__run_method(
-        IID_IImageSupport, [this] { lazy_initialise(); },
-        [&] {
-            return stored_background_RGB(N7_background_, illuminant, observer,
-                                         enable_chromatic_adaptation,
-                                         mark_out_of_gamut_in_black_enabled, RGB);
-        },
-        [RGB] { take_back(RGB); });
+    return stored_background_RGB(&CQUASPECT_image_support::N7_background_, IID_IImageSupport,
+                                 illuminant, observer, enable_chromatic_adaptation,
+                                 mark_out_of_gamut_in_black_enabled, RGB);
 }
 
 HRESULT CQUASPECT_image_support::GetBackgroundWhiteRGB(ULONG illuminant, ULONG observer,
@@ -395,18 +386,9 @@ HRESULT CQUASPECT_image_support::GetUserBackgroundRGB(ULONG illuminant, ULONG ob
                                                       char enable_chromatic_adaptation,
                                                       char mark_out_of_gamut_in_black_enabled,
                                                       __RGB_coordinate** RGB) {
-    if (!component__zero_outputs(RGB))
-        return E_POINTER;
-    return component__run_method(
-        IID_IUserBackgroundColour, [this] { lazy_initialise(); },
-        [&] {
-            if (!has_user_background_)
-                return S_OK;
-            return stored_background_RGB(user_background_, illuminant, observer,
-                                         enable_chromatic_adaptation,
-                                         mark_out_of_gamut_in_black_enabled, RGB);
-        },
-        [RGB] { take_back(RGB); });
+    return stored_background_RGB(
+        &CQUASPECT_image_support::user_background_, IID_IUserBackgroundColour, illuminant, observer,
+        enable_chromatic_adaptation, mark_out_of_gamut_in_black_enabled, RGB);
 }
 
 HRESULT CQUASPECT_image_support::HasUserBackground(char* has_user_background) {

@@ -121,8 +121,10 @@ private:
     // colours; a failure leaves the object uninitialised, so the next call tries again.
     void lazy_initialise();
 
-    // The M&S, N5 and N7 getters: a stored background as device RGB, always reported in gamut.
-    HRESULT stored_background_RGB(const colour& background, ULONG illuminant, ULONG observer,
+    // The M&S, N5, N7 and user background getters: a stored background as device RGB, always
+    // reported in gamut.
+    HRESULT stored_background_RGB(colour CQUASPECT_image_support::*background, REFIID interface_id,
+                                  ULONG illuminant, ULONG observer,
                                   char enable_chromatic_adaptation,
                                   char mark_out_of_gamut_in_black_enabled, __RGB_coordinate** RGB);
 
