@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <compare>
 #include <cstdio>
 #include <numbers>
 #include <string>
@@ -573,7 +574,8 @@ void image_LCh__find_hue_range(LCh_object& object) {
     h.reserve(hues.size());
     for (const LCh_hue_entry& hue : hues)
         h.push_back(hue.offset);
-    std::sort(h.begin(), h.end());
+    // Total order, so that offsets read as NaN from a damaged file keep the sort well defined.
+    std::sort(h.begin(), h.end(), [](float a, float b) { return std::strong_order(a, b) < 0; });
     float largest_gap = 0.0f;
     std::size_t after_gap = 0;
     for (std::size_t i = 1; i < h.size(); ++i)
@@ -582,7 +584,8 @@ void image_LCh__find_hue_range(LCh_object& object) {
             after_gap = i;
         }
     LCh_statistics& s = object.statistics;
-    if (2.0f * std::numbers::pi_v<float> + h.front() - h.back() > largest_gap) {
+    // No gap at all (one hue, or values that do not compare) leaves the plain range.
+    if (after_gap == 0 || 2.0f * std::numbers::pi_v<float> + h.front() - h.back() > largest_gap) {
         s.hue_start = h.front();
         s.hue_end = h.back();
     } else {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -316,6 +317,9 @@ TEST(ImageLChHueRange, ShortestArcHoldingEveryHue) {
         {{3.0f, -3.0f}, 3.0f, -3.0f}, // wraps across +-pi
         {{-1.0f, 0.5f, 1.0f}, -1.0f, 1.0f},
         {{0.2f}, 0.2f, 0.2f},
+        // Offsets of a damaged file that do not compare: no gap is found, nothing is read
+        // outside the entries.
+        {{std::nanf(""), std::nanf("")}, std::nanf(""), std::nanf("")},
     };
     for (const row& r : rows) {
         LCh_object object;
@@ -323,8 +327,10 @@ TEST(ImageLChHueRange, ShortestArcHoldingEveryHue) {
             object.map.hues.push_back({h, 0, 0});
         image_LCh__find_hue_range(object);
         EXPECT_TRUE(object.statistics.hue_range_known);
-        EXPECT_FLOAT_EQ(object.statistics.hue_start, r.start);
-        EXPECT_FLOAT_EQ(object.statistics.hue_end, r.end);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(object.statistics.hue_start),
+                  std::bit_cast<std::uint32_t>(r.start));
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(object.statistics.hue_end),
+                  std::bit_cast<std::uint32_t>(r.end));
     }
 }
 
