@@ -1,5 +1,5 @@
 // The text forms of attribute lists: compact, bracketed, stream and keyed. Encoding what was
-// decoded is stable: the text of a list decoded from its own encoding is that encoding.
+// decoded is stable: a list decoded from its own encoding encodes to the same text.
 
 #include "fuzz/fuzz_support.h"
 #include "toolbox/attributes/attribute_list.h"
@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string encoded = list.encode();
         C_attribute_list again;
         again.decode(encoded);
-        if (!(again == list) || again.encode() != encoded)
+        // Floats are kept to three decimals in the text, so only the text itself is compared.
+        if (again.encode() != encoded)
             std::abort();
     } catch (const E_tanagrin_exception&) {
     }
