@@ -396,3 +396,33 @@ TEST(ImageLChSizeClass, ByTheTotalOfPixels) {
 }
 
 } // namespace
+
+namespace {
+
+// Means over a hand-made map: hue 0.1 with chroma entries 2 (lightness 10 of 3 pixels) and 4
+// (lightness 20 of 1 pixel, lightness 30 of 4 pixels), on the base (50, 10, 3.1).
+TEST(ImageLChStatistics, MeanColourWeighsByPixelsAndRunningMeansFavourLaterEntries) {
+    LCh_image image = image_LCh__new();
+    LCh_object object;
+    object.object_id = 1;
+    object.base_LCh = colour__build_LCh({50.0f, 10.0f, 3.1f}, 3, 1);
+    object.map.hues = {{0.1f, 0, 2}};
+    object.map.chromas = {{2.0f, 0, 1}, {4.0f, 1, 2}};
+    object.map.lightnesses = {
+        {10.0f, 0, 0, 0, 3, 0, 0}, {20.0f, 0, 0, 0, 1, 0, 0}, {30.0f, 0, 0, 0, 4, 0, 0}};
+    image.objects.push_back(object);
+
+    const colour mean = image_LCh__object_mean_colour(image, 1);
+    EXPECT_EQ(mean.kind, colour_CIE_LCh);
+    EXPECT_EQ(mean.illuminant, 3u);
+    EXPECT_NEAR(mean.coordinates[0], 50.0f + (3 * 10.0f + 20.0f + 4 * 30.0f) / 8, 1e-4);
+    EXPECT_NEAR(mean.coordinates[1], 10.0f + (3 * 2.0f + 5 * 4.0f) / 8, 1e-4);
+    // 3.2 lies beyond pi: the mean hue is normalised.
+    EXPECT_NEAR(mean.coordinates[2], 3.2f - 2 * pi, 1e-4);
+
+    EXPECT_FLOAT_EQ(image_LCh__object_running_mean_chroma(image, 1), (2.0f + 4.0f) / 2);
+    EXPECT_FLOAT_EQ(image_LCh__object_running_mean_lightness(image, 1),
+                    ((10.0f + 20.0f) / 2 + 30.0f) / 2);
+}
+
+} // namespace
