@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, builds the release configuration and runs the main job.
+# Sets up a fresh machine, builds the release configuration and runs the main job: the sample LCh
+# image (a draped cloth) recoloured to a target colour and rendered for the default monitor.
+# Extra arguments go to the render command (for example --mark or --printer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake --preset release >/dev/null
 cmake --build --preset release >/dev/null
-exec build/release/tools/quaspect/quaspect about "$@"
+quaspect=build/release/tools/quaspect/quaspect
+mkdir -p build/demo
+"$quaspect" sample build/demo/draped_cloth.lch | tail -n 1
+# A deep teal under D65 and the CIE 1931 observer (CIELab about 45, -25, -12).
+"$quaspect" render build/demo/draped_cloth.lch 10.6 14.5 19.0 \
+    --output build/demo/draped_cloth_teal.png "$@" | tail -n 1
+echo "rendered image: $(pwd)/build/demo/draped_cloth_teal.png"

@@ -1,9 +1,7 @@
-#include "platform/com_runtime.h"
-#include "toolbox/foundation/error.h"
-#include "toolbox/library/library.h"
 #include "toolbox/synthetic/synthetic.h"
 #include "tools/quaspect/commands.h"
 #include "tools/quaspect/json.h"
+#include "tools/quaspect/library_session.h"
 
 #include <cmath>
 #include <cstdio>
@@ -48,24 +46,12 @@ int command__curve(const tool_options& options, const colour_request& request) {
         std::fprintf(stderr, "quaspect: X, Y and Z must be finite numbers\n");
         return 1;
     }
-    CoInitialize(nullptr);
-    int status = 0;
-    try {
-        library__start();
+    return tool__with_library("no curve for this colour", [&] {
         const spectral_curve curve = synthetic__reflectance_from_XYZ(
             {request.X, request.Y, request.Z}, request.illuminant, request.observer);
         // The curve records the method that made it; with no primaries database "Using
         // Database" makes its curves from the generic primaries.
         print_curve(options, curve, synthetic__method_name(curve.source_number));
-    } catch (const E_tanagrin_error& error) {
-        std::fprintf(stderr, "quaspect: no curve for this colour: [%s] %s\n",
-                     error.function().c_str(), error.message().c_str());
-        status = 1;
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "quaspect: no curve for this colour: %s\n", error.what());
-        status = 1;
-    }
-    library__stop();
-    CoUninitialize();
-    return status;
+        return 0;
+    });
 }

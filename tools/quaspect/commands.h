@@ -59,3 +59,19 @@ int command__set_background(const tool_options& options, const set_background_re
 
 // When the monitor was last calibrated (seconds since 1970), for an illuminant and observer.
 int command__calibration(const tool_options& options, const colour_request& request);
+
+// Writes the demo's sample LCh image.
+int command__sample(const tool_options& options, const std::string& path);
+
+// Size and objects of an LCh image, read with the colour library.
+int command__info(const tool_options& options, const std::string& path);
+
+struct render_request {
+    std::string image;
+    std::string output; // PNG with alpha
+    colour_request colour;
+    bool printer = false, adapt = false, mark = false;
+};
+// The image with its principal object recoloured to the colour, rendered through the
+// component's GetImageData and written as a PNG.
+int command__render(const tool_options& options, const render_request& request);

@@ -149,6 +149,30 @@ int main(int argc, char** argv) {
     calibration_command->callback(
         [&] { run = [&] { return command__calibration(options, calibration); }; });
 
+    std::string image_path;
+    app.add_subcommand("sample", "Write the sample LCh image (a draped cloth) to a file")
+        ->callback([&] { run = [&] { return command__sample(options, image_path); }; })
+        ->add_option("OUTPUT", image_path, "The .lch file to write")
+        ->required();
+    app.add_subcommand("info", "Size and objects of an LCh image")
+        ->callback([&] { run = [&] { return command__info(options, image_path); }; })
+        ->add_option("IMAGE", image_path, "An .lch file")
+        ->required();
+
+    render_request render;
+    auto* render_command = app.add_subcommand(
+        "render", "Recolour an LCh image's principal object and render it as a PNG");
+    render_command->add_option("IMAGE", render.image, "An .lch file")->required();
+    add_colour_options(render_command);
+    render_command->add_option("--output", render.output, "The PNG to write")->required();
+    render_command->add_flag("--printer", render.printer, "For the printer instead of the monitor");
+    render_command->add_flag("--adapt", render.adapt, "Adapt to the device white");
+    render_command->add_flag("--mark", render.mark, "Mark out-of-gamut pixels in black");
+    render_command->callback([&] {
+        render.colour = request;
+        run = [&] { return command__render(options, render); };
+    });
+
     CLI11_PARSE(app, argc, argv);
 
     if (!home.empty()) {

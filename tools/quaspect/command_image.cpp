@@ -1,0 +1,176 @@
+// Image commands: make the sample image, describe an LCh image, and render one recoloured
+// through the component.
+
+#include "platform/bstr.h"
+#include "platform/task_memory.h"
+#include "samples/sample_image.h"
+#include "toolbox/image/image_LCh.h"
+#include "toolbox/image/image_LCh_read.h"
+#include "tools/quaspect/commands.h"
+#include "tools/quaspect/component_session.h"
+#include "tools/quaspect/json.h"
+#include "tools/quaspect/library_session.h"
+#include "tools/quaspect/png_file.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string number(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", static_cast<double>(value));
+    return text;
+}
+
+std::string integer(long value) {
+    return std::to_string(value);
+}
+
+std::string json_array(const std::vector<std::string>& items) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        out += items[i];
+    }
+    return out + "]";
+}
+
+} // namespace
+
+int command__sample(const tool_options& options, const std::string& path) {
+    return tool__with_library("the sample image could not be made", [&] {
+        const sample_image_summary summary = sample_image__write(path);
+        if (options.json)
+            std::printf("%s\n", json__object({{"path", json__quote(path)},
+                                              {"width", integer(summary.width)},
+                                              {"height", integer(summary.height)},
+                                              {"objects", integer(summary.objects)},
+                                              {"colours", integer(summary.colours)}})
+                                    .c_str());
+        else
+            std::printf("sample image %s: %u x %u pixels, %u objects, %u colours\n", path.c_str(),
+                        summary.width, summary.height, summary.objects, summary.colours);
+        return 0;
+    });
+}
+
+int command__info(const tool_options& options, const std::string& path) {
+    return tool__with_library("the image could not be read", [&] {
+        if (!image_LCh__is_valid_file(path)) {
+            std::fprintf(stderr, "quaspect: %s is not an LCh image\n", path.c_str());
+            return 1;
+        }
+        std::optional<LCh_image> image = image_LCh__open(path, 1, 1, true, 5, true);
+        if (!image) {
+            std::fprintf(stderr, "quaspect: %s could not be opened as an LCh image\n",
+                         path.c_str());
+            return 1;
+        }
+        std::vector<std::string> objects;
+        if (!options.json)
+            std::printf("%s: %u x %u pixels, %u objects\n", path.c_str(), image_LCh__width(*image),
+                        image_LCh__height(*image), image_LCh__object_count(*image));
+        for (const LCh_object& object : image->objects) {
+            const std::uint16_t id = object.object_id;
+            const std::string name = object.object_name.value_or("");
+            std::vector<std::string> links;
+            for (std::uint16_t link : object.linked_objects)
+                links.push_back(integer(link));
+            const float L = image_LCh__object_base_L(*image, id);
+            const float C = image_LCh__object_base_C(*image, id);
+            const float h = image_LCh__object_base_h(*image, id);
+            if (options.json) {
+                objects.push_back(json__object(
+                    {{"id", integer(id)},
+                     {"name", json__quote(name)},
+                     {"box", json_array({integer(object.x), integer(object.y),
+                                         integer(object.width), integer(object.height)})},
+                     {"pixels", integer(image_LCh__object_pixel_count(*image, id))},
+                     {"colours", integer(image_LCh__object_colour_count(*image, id))},
+                     {"displayed", object.displayed ? "true" : "false"},
+                     {"base_LCh", json_array({number(L), number(C), number(h)})},
+                     {"links", json_array(links)}}));
+            } else {
+                std::string link_text;
+                for (const std::string& link : links)
+                    link_text += (link_text.empty() ? "" : ", ") + link;
+                std::printf("  object %u \"%s\": box %u,%u %ux%u, %u pixels, %u colours, %s, "
+                            "base LCh %.2f %.2f %.3f%s%s\n",
+                            id, name.c_str(), object.x, object.y, object.width, object.height,
+                            image_LCh__object_pixel_count(*image, id),
+                            image_LCh__object_colour_count(*image, id),
+                            object.displayed ? "displayed" : "hidden", static_cast<double>(L),
+                            static_cast<double>(C), static_cast<double>(h),
+                            links.empty() ? "" : ", links to ", link_text.c_str());
+            }
+        }
+        if (options.json)
+            std::printf("%s\n", json__object({{"width", integer(image_LCh__width(*image))},
+                                              {"height", integer(image_LCh__height(*image))},
+                                              {"objects", json_array(objects)}})
+                                    .c_str());
+        image_LCh__close(*image);
+        return 0;
+    });
+}
+
+int command__render(const tool_options& options, const render_request& request) {
+    component_session session;
+    auto* image = session.get<IImageSupport>(IID_IImageSupport);
+    if (!image)
+        return 1;
+    const colour_request& c = request.colour;
+    bstr_holder file_name(bstr_from_utf8(request.image));
+    ULONG width = 0, height = 0;
+    float percent_in_gamut = 0;
+    std::uint16_t text[3] = {};
+    char ok = 0;
+    __RGBA_List* list = nullptr;
+    const HRESULT hr = image->GetImageData(
+        request.printer, file_name.get(), c.illuminant, c.observer, c.X, c.Y, c.Z, request.adapt,
+        request.mark, &width, &height, &percent_in_gamut, &text[0], &text[1], &text[2], &ok, &list);
+    if (FAILED(hr))
+        return component_session::report_failure("rendering " + request.image, hr);
+    if (!ok || !list) {
+        std::fprintf(stderr, "quaspect: %s is not a valid LCh image\n", request.image.c_str());
+        return 1;
+    }
+    std::vector<std::uint8_t> rgba(std::size_t{list->count} * 4);
+    for (std::uint32_t i = 0; i < list->count; ++i) {
+        const __RGBA_coordinate& p = list->RGBAs[i];
+        for (int k = 0; k < 4; ++k) {
+            const std::uint16_t v = k == 0 ? p.R : k == 1 ? p.G : k == 2 ? p.B : p.A;
+            rgba[std::size_t{i} * 4 + static_cast<std::size_t>(k)] =
+                static_cast<std::uint8_t>(v > 255 ? 255 : v);
+        }
+    }
+    CoTaskMemFree(list->RGBAs);
+    CoTaskMemFree(list);
+    std::string error;
+    if (!png_file__write_rgba(request.output, width, height, rgba, error)) {
+        std::fprintf(stderr, "quaspect: %s\n", error.c_str());
+        return 1;
+    }
+    if (options.json) {
+        std::string text_colour = "[";
+        for (int i = 0; i < 3; ++i) {
+            text_colour += integer(text[i]);
+            text_colour += i < 2 ? "," : "]";
+        }
+        std::printf("%s\n", json__object({{"width", integer(static_cast<long>(width))},
+                                          {"height", integer(static_cast<long>(height))},
+                                          {"percent_in_gamut", number(percent_in_gamut)},
+                                          {"text", text_colour},
+                                          {"ok", "true"}})
+                                .c_str());
+    } else {
+        std::printf("%s: %lu x %lu pixels, %.2f %% in gamut, caption in %s; written to %s\n",
+                    request.image.c_str(), static_cast<unsigned long>(width),
+                    static_cast<unsigned long>(height), static_cast<double>(percent_in_gamut),
+                    text[0] ? "white" : "black", request.output.c_str());
+    }
+    return 0;
+}

@@ -1,0 +1,65 @@
+#include "tools/quaspect/png_file.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+// libpng reports failures by long jump; the writing lives in its own function so that no C++
+// object with a destructor is skipped by the jump.
+bool write_png(std::FILE* file, std::uint32_t width, std::uint32_t height,
+               const std::vector<std::uint8_t>& rgba) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (std::uint32_t row = 0; row < height; ++row)
+        png_write_row(png, rgba.data() + static_cast<std::size_t>(row) * width * 4);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+} // namespace
+
+bool png_file__write_rgba(const std::string& path, std::uint32_t width, std::uint32_t height,
+                          const std::vector<std::uint8_t>& rgba, std::string& error) {
+    if (width == 0 || height == 0 || rgba.size() != std::size_t{width} * height * 4) {
+        error = "no pixels to write";
+        return false;
+    }
+    const std::string temporary = path + ".part";
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (!file) {
+        error = "cannot create " + temporary;
+        return false;
+    }
+    const bool written = write_png(file, width, height, rgba);
+    if (std::fclose(file) != 0 || !written) {
+        std::remove(temporary.c_str());
+        error = "cannot write " + path;
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(temporary, path, ec);
+    if (ec) {
+        std::remove(temporary.c_str());
+        error = "cannot replace " + path + ": " + ec.message();
+        return false;
+    }
+    return true;
+}
