@@ -15,6 +15,11 @@
 #include "toolbox/colour/translate.h"
 #include "toolbox/colour/weights.h"
 #include "toolbox/environment/framework_client.h"
+#include "toolbox/foundation/error.h"
+#include "toolbox/image/image_LCh.h"
+#include "toolbox/image/image_LCh_base_colour.h"
+#include "toolbox/image/image_LCh_read.h"
+#include "toolbox/image/image_LCh_render.h"
 #include "toolbox/library/library.h"
 
 #include <new>
@@ -228,13 +233,86 @@ HRESULT CQUASPECT_image_support::get_copyright(BSTR* component_copyright) {
 // IImageSupport
 
 HRESULT CQUASPECT_image_support::GetImageData(
-    char, BSTR, ULONG, ULONG, float, float, float, char, char, ULONG* image_width,
-    ULONG* image_height, float* percent_in_gamut, std::uint16_t* display_text_R,
+    char calculate_for_printer, BSTR LCh_image_file_name, ULONG illuminant, ULONG observer, float X,
+    float Y, float Z, char enable_chromatic_adaptation, char mark_out_of_gamut_in_black_enabled,
+    ULONG* image_width, ULONG* image_height, float* percent_in_gamut, std::uint16_t* display_text_R,
     std::uint16_t* display_text_G, std::uint16_t* display_text_B, char* ok, __RGBA_List** RGBAs) {
     if (!component__zero_outputs(image_width, image_height, percent_in_gamut, display_text_R,
                                  display_text_G, display_text_B, ok, RGBAs))
         return E_POINTER;
-    return not_implemented(IID_IImageSupport);
+    return component__run_method(
+        IID_IImageSupport, [this] { lazy_initialise(); },
+        [&] {
+            const ULONG used_illuminant = illuminant__or_default(illuminant);
+            const ULONG used_observer = observer__or_default(observer);
+            const int render_mode =
+                image_support__gamut_mode(mark_out_of_gamut_in_black_enabled != 0);
+            const std::string file_name = bstr_to_utf8(LCh_image_file_name);
+            // Anything that is not an LCh image is answered with ok false and nothing else.
+            if (!image_LCh__is_valid_file(file_name))
+                return S_OK;
+            std::optional<LCh_image> image =
+                image_LCh__open(file_name, used_illuminant, used_observer, true,
+                                static_cast<std::uint32_t>(render_mode), true);
+            if (!image || image->objects.empty())
+                return S_OK;
+
+            // The principal object: the last displayed one in list order, else the last one.
+            std::uint16_t principal = image->objects.back().object_id;
+            for (auto it = image->objects.rbegin(); it != image->objects.rend(); ++it) {
+                if (it->displayed) {
+                    principal = it->object_id;
+                    break;
+                }
+            }
+            image_LCh__recolour_to_XYZ(*image, principal, {X, Y, Z}, used_illuminant, used_observer,
+                                       true, static_cast<std::uint32_t>(render_mode), true);
+            const ULONG width = image_LCh__width(*image);
+            const ULONG height = image_LCh__height(*image);
+            *image_width = width;
+            *image_height = height;
+
+            const std::size_t count = std::size_t{width} * height;
+            auto* list = static_cast<__RGBA_List*>(CoTaskMemAlloc(sizeof(__RGBA_List)));
+            if (!list)
+                return E_OUTOFMEMORY;
+            *list = __RGBA_List{static_cast<std::uint32_t>(count), nullptr};
+            *RGBAs = list;
+            list->RGBAs =
+                static_cast<__RGBA_coordinate*>(CoTaskMemAlloc(count * sizeof(__RGBA_coordinate)));
+            if (!list->RGBAs) {
+                take_back(RGBAs);
+                return E_OUTOFMEMORY;
+            }
+
+            const bool printer = calculate_for_printer != 0;
+            printer_scope printer_flag(printer);
+            const bool adaptation = !printer && enable_chromatic_adaptation != 0;
+            std::vector<std::uint16_t> pixels = image_LCh__render_RGBA(
+                *image, used_illuminant, used_observer, adaptation, false, true,
+                static_cast<std::uint32_t>(render_mode), true, *percent_in_gamut);
+            image_LCh__close(*image);
+            if (pixels.size() < count * 4)
+                error__report("GetImageData", "the rendered image is smaller than the image");
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::uint16_t* p = &pixels[i * 4];
+                list->RGBAs[i] = __RGBA_coordinate{p[0], p[1], p[2], p[3], 1};
+            }
+            pixels = {};
+
+            // The caption colour reads on the target colour as the device shows it.
+            const device_RGB caption = image_support__device_RGB_of_XYZ(
+                {X, Y, Z}, used_illuminant, used_observer, adaptation, render_mode);
+            display_text_colour(caption.R, caption.G, caption.B, *display_text_R, *display_text_G,
+                                *display_text_B);
+            *ok = 1;
+            return S_OK;
+        },
+        [RGBAs] {
+            if (*RGBAs)
+                CoTaskMemFree((*RGBAs)->RGBAs);
+            take_back(RGBAs);
+        });
 }
 
 HRESULT CQUASPECT_image_support::GetTileData(
