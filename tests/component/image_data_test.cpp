@@ -1,0 +1,162 @@
+#include "platform/bstr.h"
+#include "platform/task_memory.h"
+#include "tests/component/installed_component.h"
+#include "tests/support/test_home.h"
+#include "toolbox/image/LCh_pixel_list.h"
+#include "toolbox/image/image_LCh.h"
+#include "toolbox/image/image_LCh_build.h"
+#include "toolbox/library/library.h"
+
+#include <vector>
+
+namespace {
+
+struct image_data {
+    HRESULT result = E_FAIL;
+    ULONG width = 7, height = 7;
+    float percent = 7;
+    std::uint16_t text[3] = {7, 7, 7};
+    char ok = 7;
+    std::vector<__RGBA_coordinate> pixels;
+    bool list_returned = false;
+};
+
+struct run {
+    float L, C, h;
+    std::uint16_t x, y, count;
+};
+
+// The tests build their images with this process's own copy of the colour library; the
+// component uses its own copy to read them.
+class ImageData : public InstalledComponent {
+protected:
+    void SetUp() override {
+        InstalledComponent::SetUp();
+        library__start();
+    }
+    void TearDown() override {
+        library__stop();
+        InstalledComponent::TearDown();
+    }
+
+    // Writes an image of the given objects (each a list of runs, built in order) and answers its
+    // path.
+    std::string write_image(const std::vector<std::vector<run>>& objects,
+                            const std::vector<bool>& displayed) {
+        LCh_image image = image_LCh__new_normalised();
+        std::vector<std::uint16_t> ids;
+        for (const auto& runs : objects) {
+            LCh_pixel_list list = LCh_pixel_list__create(static_cast<std::uint32_t>(runs.size()));
+            for (const run& r : runs)
+                image_LCh__main_add_LCh_colour_to_colour_map(list, r.L, r.C, r.h, 0, 0, 0, r.x, r.y,
+                                                             r.count);
+            ids.push_back(image_LCh__build_object(image, list, std::nullopt, 1, 1, 5, false, true));
+        }
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            if (!displayed[i])
+                image_LCh__hide_object(image, ids[i]);
+        const std::string path = (quaspect_test::home() / "test.lch").string();
+        EXPECT_TRUE(image_LCh__save(image, path, true));
+        return path;
+    }
+
+    image_data render(const std::string& path, __XYZ_coordinate target, bool mark) {
+        auto* support = get<IImageSupport>(IID_IImageSupport);
+        image_data d;
+        if (!support)
+            return d;
+        bstr_holder name(bstr_from_utf8(path));
+        __RGBA_List* list = nullptr;
+        d.result = support->GetImageData(0, name.get(), 1, 1, target.X, target.Y, target.Z, 0, mark,
+                                         &d.width, &d.height, &d.percent, &d.text[0], &d.text[1],
+                                         &d.text[2], &d.ok, &list);
+        if (list) {
+            d.list_returned = true;
+            d.pixels.assign(list->RGBAs, list->RGBAs + list->count);
+            CoTaskMemFree(list->RGBAs);
+            CoTaskMemFree(list);
+        }
+        return d;
+    }
+};
+
+TEST_F(ImageData, ASmallImageComesBackRowByRowWithItsSize) {
+    // Two objects side by side in a 3 x 2 image: a dark left column, a light rest.
+    const std::string path = write_image(
+        {{{30, 10, 1, 0, 0, 1}, {30, 10, 1, 0, 1, 1}}, {{80, 5, 2, 1, 0, 2}, {80, 5, 2, 1, 1, 2}}},
+        {true, true});
+    const image_data d = render(path, {20, 21, 22}, false);
+    ASSERT_EQ(d.result, S_OK);
+    EXPECT_EQ(d.ok, 1);
+    EXPECT_EQ(d.width, 3u);
+    EXPECT_EQ(d.height, 2u);
+    ASSERT_EQ(d.pixels.size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(d.pixels[i].A, 255);
+        EXPECT_EQ(d.pixels[i].in_gamut, 1);
+    }
+    // Row order: the left column of each row differs from the two pixels beside it, and both
+    // rows are alike.
+    for (std::size_t row = 0; row < 2; ++row) {
+        const auto* p = &d.pixels[row * 3];
+        EXPECT_NE(p[0].G, p[1].G);
+        EXPECT_EQ(p[1].G, p[2].G);
+        EXPECT_EQ(p[0].G, d.pixels[0].G);
+    }
+    EXPECT_FLOAT_EQ(d.percent, 100.0f);
+    // A mid-dark grey target: white caption.
+    EXPECT_EQ(d.text[0], 255);
+}
+
+TEST_F(ImageData, HiddenObjectsAreTransparent) {
+    const std::string path = write_image({{{50, 20, 1, 0, 0, 2}, {50, 20, 1, 0, 1, 2}}}, {false});
+    const image_data d = render(path, {40, 42, 45}, false);
+    ASSERT_EQ(d.result, S_OK);
+    EXPECT_EQ(d.ok, 1);
+    ASSERT_EQ(d.pixels.size(), 4u);
+    for (const auto& p : d.pixels)
+        EXPECT_EQ(p.A, 0);
+    // A light target: black caption.
+    EXPECT_EQ(d.text[0], 0);
+}
+
+TEST_F(ImageData, MarkingShowsOutOfGamutPixelsInBlackAndCountsThem) {
+    // The principal object (built first, so last in the list) is recoloured to a neutral; the
+    // other object holds one colour no sRGB display shows on three of its four pixels.
+    const std::string path = write_image(
+        {{{50, 0, 0, 0, 0, 4}}, {{60, 120, 2.5f, 0, 1, 3}, {60, 5, 2.5f, 3, 1, 1}}}, {true, true});
+    const image_data marked = render(path, {19, 20, 21.8f}, true);
+    ASSERT_EQ(marked.result, S_OK);
+    ASSERT_EQ(marked.pixels.size(), 8u);
+    for (int i = 4; i < 7; ++i) {
+        SCOPED_TRACE(i);
+        const auto& p = marked.pixels[static_cast<std::size_t>(i)];
+        EXPECT_EQ(p.R + p.G + p.B, 0);
+        EXPECT_EQ(p.A, 255);
+        EXPECT_EQ(p.in_gamut, 1);
+    }
+    EXPECT_GT(marked.pixels[7].G, 0);
+    // Five of the eight pixels are in gamut.
+    EXPECT_NEAR(marked.percent, 62.5f, 0.01f);
+
+    const image_data clipped = render(path, {19, 20, 21.8f}, false);
+    EXPECT_GT(clipped.pixels[4].G, 0);
+    EXPECT_NEAR(clipped.percent, 62.5f, 0.01f);
+}
+
+TEST_F(ImageData, AFileThatIsNoImageGivesOkFalseAndNoList) {
+    quaspect_test::write_file(quaspect_test::home() / "not_an_image.lch", "plain text");
+    for (const std::string& path : {(quaspect_test::home() / "missing.lch").string(),
+                                   (quaspect_test::home() / "not_an_image.lch").string()}) {
+        SCOPED_TRACE(path);
+        const image_data d = render(path, {20, 21, 22}, false);
+        EXPECT_EQ(d.result, S_OK);
+        EXPECT_EQ(d.ok, 0);
+        EXPECT_FALSE(d.list_returned);
+        EXPECT_EQ(d.width + d.height, 0u);
+        EXPECT_EQ(d.percent, 0.0f);
+    }
+}
+
+} // namespace
