@@ -11,7 +11,9 @@
 #include "toolbox/image/image_LCh_rgb_cache.h"
 
 #include <algorithm>
+#include <array>
 #include <bitset>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <span>
@@ -110,36 +112,99 @@ void convert_if_stale(LCh_object& object, const image_LCh_render_options& option
         image_LCh__convert_object_RGB(object, options);
 }
 
-// Four 16-bit values of one pixel as one 8-byte pattern.
-std::uint64_t pixel_pattern(const LCh_lightness_entry& entry) {
+// The bytes of one painted pixel: R, G, B and A = 255 as 16-bit values, and for a record the
+// in-gamut byte 1 and a padding byte.
+template <std::size_t Size>
+std::array<std::byte, Size> pixel_pattern(const LCh_lightness_entry& entry) {
+    static_assert(Size == 8 || Size == image_LCh_RGBA_record_size);
     const std::uint16_t values[4] = {entry.R, entry.G, entry.B, 255};
-    std::uint64_t pattern = 0;
-    std::memcpy(&pattern, values, sizeof pattern);
+    std::array<std::byte, Size> pattern{};
+    std::memcpy(pattern.data(), values, sizeof values);
+    if constexpr (Size > 8)
+        pattern[8] = std::byte{1};
     return pattern;
 }
 
-// Paints the object's runs, cut to the image so that a damaged position cannot write outside.
-void paint_object(const LCh_image& image, const LCh_object& object, std::uint16_t* pixels) {
+// One run cut to the image, with the display values of its colour.
+struct row_run {
+    std::uint32_t x = 0;
+    std::uint32_t length = 0;
+    const LCh_lightness_entry* entry = nullptr;
+};
+
+// Calls visit(row, run) for every run of every displayed object in painting order (list order,
+// then map order), cut to the image so that a damaged position cannot write outside.
+template <typename Visit> void for_each_painted_run(const LCh_image& image, Visit visit) {
     const std::uint64_t width = image.image_width;
     const std::uint64_t height = image.image_height;
-    const std::uint64_t origin_x = std::uint64_t{object.x} + image.origin_x;
-    const std::uint64_t origin_y = std::uint64_t{object.y} + image.origin_y;
-    const LCh_colour_map& map = object.map;
-    for (const LCh_lightness_entry& entry : map.lightnesses) {
-        const std::uint64_t pattern = pixel_pattern(entry);
-        const std::size_t end =
-            std::min<std::size_t>(map.runs.size(), std::size_t{entry.first_run} + entry.run_count);
-        for (std::size_t r = entry.first_run; r < end; ++r) {
-            const LCh_run& run = map.runs[r];
-            const std::uint64_t row = origin_y + run.y;
-            const std::uint64_t first = origin_x + run.x;
-            if (run.length == 0 || row >= height || first >= width)
-                continue;
-            const std::uint64_t count = std::min<std::uint64_t>(run.length, width - first);
-            std::uint16_t* out = pixels + (row * width + first) * 4;
-            for (std::uint64_t i = 0; i < count; ++i)
-                std::memcpy(out + i * 4, &pattern, sizeof pattern);
+    for (const LCh_object& object : image.objects) {
+        if (!object.displayed)
+            continue;
+        const std::uint64_t origin_x = std::uint64_t{object.x} + image.origin_x;
+        const std::uint64_t origin_y = std::uint64_t{object.y} + image.origin_y;
+        const LCh_colour_map& map = object.map;
+        for (const LCh_lightness_entry& entry : map.lightnesses) {
+            const std::size_t end = std::min<std::size_t>(
+                map.runs.size(), std::size_t{entry.first_run} + entry.run_count);
+            for (std::size_t r = entry.first_run; r < end; ++r) {
+                const LCh_run& run = map.runs[r];
+                const std::uint64_t row = origin_y + run.y;
+                const std::uint64_t first = origin_x + run.x;
+                if (run.length == 0 || row >= height || first >= width)
+                    continue;
+                const auto length =
+                    static_cast<std::uint32_t>(std::min<std::uint64_t>(run.length, width - first));
+                visit(static_cast<std::size_t>(row),
+                      row_run{static_cast<std::uint32_t>(first), length, &entry});
+            }
         }
+    }
+}
+
+// Paints every displayed object into pixels of `Size` bytes, each row first set to
+// `background`. The colour map holds runs by colour, which scatters them over the image; they
+// are first sorted into rows (a stable counting sort, so later runs still paint over earlier
+// ones), and each row is then written once while it is in the cache.
+template <std::size_t Size>
+void paint_image(const LCh_image& image, std::byte* pixels,
+                 const std::array<std::byte, Size>& background) {
+    const std::size_t width = image.image_width;
+    const std::size_t height = image.image_height;
+    // The sorting area is kept between renderings: fresh pages cost more than the sort itself.
+    thread_local std::vector<std::uint32_t> row_start;
+    thread_local std::vector<std::uint32_t> next;
+    thread_local std::vector<row_run> runs;
+    row_start.assign(height + 1, 0);
+    for_each_painted_run(image, [&](std::size_t row, const row_run&) { ++row_start[row + 1]; });
+    for (std::size_t row = 0; row < height; ++row)
+        row_start[row + 1] += row_start[row];
+    runs.resize(row_start[height]);
+    next.assign(row_start.begin(), row_start.end() - 1);
+    for_each_painted_run(image,
+                         [&](std::size_t row, const row_run& run) { runs[next[row]++] = run; });
+    for (std::size_t row = 0; row < height; ++row) {
+        std::byte* line = pixels + row * width * Size;
+        for (std::size_t x = 0; x < width; ++x)
+            std::memcpy(line + x * Size, background.data(), Size);
+        for (std::uint32_t k = row_start[row]; k < row_start[row + 1]; ++k) {
+            const row_run& run = runs[k];
+            const std::array<std::byte, Size> pattern = pixel_pattern<Size>(*run.entry);
+            std::byte* out = line + std::size_t{run.x} * Size;
+            for (std::uint32_t i = 0; i < run.length; ++i)
+                std::memcpy(out + i * Size, pattern.data(), Size);
+        }
+    }
+}
+
+// Converts the displayed objects the options call for.
+void convert_displayed(LCh_image& image, const image_LCh_render_options& options) {
+    for (LCh_object& object : image.objects) {
+        if (!object.displayed)
+            continue;
+        if (options.recompute)
+            image_LCh__convert_object_RGB(object, options);
+        else
+            convert_if_stale(object, options);
     }
 }
 
@@ -199,22 +264,21 @@ void image_LCh__convert_object_RGB(LCh_object& object, const image_LCh_render_op
 std::vector<std::uint16_t> image_LCh__render_RGBA(LCh_image& image,
                                                   const image_LCh_render_options& options,
                                                   float& percent_in_gamut) {
-    for (LCh_object& object : image.objects) {
-        if (!object.displayed)
-            continue;
-        if (options.recompute)
-            image_LCh__convert_object_RGB(object, options);
-        else
-            convert_if_stale(object, options);
-    }
-
-    std::vector<std::uint16_t> pixels(std::size_t{image.image_width} * image.image_height * 4, 0);
-    for (const LCh_object& object : image.objects)
-        if (object.displayed)
-            paint_object(image, object, pixels.data());
-
+    convert_displayed(image, options);
+    std::vector<std::uint16_t> pixels(std::size_t{image.image_width} * image.image_height * 4);
+    paint_image<8>(image, reinterpret_cast<std::byte*>(pixels.data()), {});
     percent_in_gamut = image_LCh__percent_in_gamut(image);
     return pixels;
+}
+
+void image_LCh__render_RGBA_records(LCh_image& image, const image_LCh_render_options& options,
+                                    void* records, float& percent_in_gamut) {
+    convert_displayed(image, options);
+    // Background: (0, 0, 0, 0), in gamut.
+    std::array<std::byte, image_LCh_RGBA_record_size> background{};
+    background[8] = std::byte{1};
+    paint_image(image, static_cast<std::byte*>(records), background);
+    percent_in_gamut = image_LCh__percent_in_gamut(image);
 }
 
 std::vector<std::uint16_t> image_LCh__render_RGBA(LCh_image& image, std::uint32_t illuminant,

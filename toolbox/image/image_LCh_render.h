@@ -8,6 +8,7 @@
 #include "toolbox/image/image_LCh.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -42,6 +43,15 @@ std::vector<std::uint16_t> image_LCh__render_RGBA(LCh_image& image, std::uint32_
                                                   bool gloss, bool marking,
                                                   std::uint32_t render_mode, bool recompute,
                                                   float& percent_in_gamut);
+
+// The size of one record of the component's RGBA list: R, G, B, A as 16-bit values, then the
+// in-gamut byte and one byte of padding.
+inline constexpr std::size_t image_LCh_RGBA_record_size = 10;
+
+// The same rendering written straight into width * height records of that layout (in-gamut byte
+// 1 throughout, background records (0, 0, 0, 0)), so that no intermediate buffer is needed.
+void image_LCh__render_RGBA_records(LCh_image& image, const image_LCh_render_options& options,
+                                    void* records, float& percent_in_gamut);
 
 // The image's share of displayed pixels in gamut from the objects' own percentages: whole pixels
 // per object, fractions truncated as the running total grows.

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -159,6 +162,33 @@ TEST_F(ImageLChRender, MatchesIndependentComputation) {
         EXPECT_TRUE(image.objects.front().rgb_stale);
         EXPECT_GT(percent, 0.0f);
         EXPECT_LE(percent, 100.0f);
+    }
+}
+
+// The records form holds the 16-bit buffer's values with the in-gamut byte 1, overlaps and
+// hidden objects included.
+TEST_F(ImageLChRender, RecordsHoldWhatTheBufferHolds) {
+    LCh_image image = image_LCh__new();
+    add_object(image, block(35.0f, 30.0f, 0.6f, 0, 0, 7, 4), "back");
+    add_object(image, block(70.0f, 10.0f, -2.2f, 2, 1, 3, 4), "front");
+    const std::uint16_t hidden = add_object(image, block(50.0f, 40.0f, 2.0f, 8, 0, 2, 5), "hidden");
+    image_LCh__hide_object(image, hidden);
+    const image_LCh_render_options options =
+        options_for(test_illuminant, test_observer, false, true, 2);
+    float buffer_percent = -1.0f;
+    const std::vector<std::uint16_t> pixels =
+        image_LCh__render_RGBA(image, options, buffer_percent);
+    const std::size_t count = pixels.size() / 4;
+    std::vector<std::byte> records(count * image_LCh_RGBA_record_size, std::byte{0xEE});
+    float records_percent = -1.0f;
+    image_LCh__render_RGBA_records(image, options, records.data(), records_percent);
+    EXPECT_EQ(records_percent, buffer_percent);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint16_t values[4];
+        std::memcpy(values, &records[i * image_LCh_RGBA_record_size], sizeof values);
+        SCOPED_TRACE("pixel " + std::to_string(i));
+        EXPECT_TRUE(std::equal(values, values + 4, &pixels[i * 4]));
+        EXPECT_EQ(records[i * image_LCh_RGBA_record_size + 8], std::byte{1});
     }
 }
 
