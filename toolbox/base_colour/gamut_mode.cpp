@@ -1,8 +1,8 @@
 #include "toolbox/base_colour/gamut_mode.h"
 
+#include "toolbox/colour/colour_translation.h"
 #include "toolbox/colour/difference_formula.h"
 #include "toolbox/colour/tolerance.h"
-#include "toolbox/colour/translate_specification.h"
 
 #include <algorithm>
 #include <array>

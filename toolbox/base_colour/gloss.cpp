@@ -1,7 +1,7 @@
 #include "toolbox/base_colour/gloss.h"
 
+#include "toolbox/colour/colour_translation.h"
 #include "toolbox/colour/tolerance.h"
-#include "toolbox/colour/translate_specification.h"
 #include "toolbox/environment/environment.h"
 #include "toolbox/foundation/error.h"
 #include "toolbox/foundation/file.h"

@@ -1,7 +1,7 @@
 #include "toolbox/colour/colour.h"
 
+#include "toolbox/colour/colour_translation.h"
 #include "toolbox/colour/gloss_compensation.h"
-#include "toolbox/colour/translate_specification.h"
 #include "toolbox/environment/framework_client.h"
 
 #include "toolbox/colour/tolerance.h"

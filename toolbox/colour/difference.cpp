@@ -1,9 +1,9 @@
 #include "toolbox/colour/difference.h"
 
+#include "toolbox/colour/colour_translation.h"
 #include "toolbox/colour/ms89.h"
 #include "toolbox/colour/tolerance.h"
 #include "toolbox/colour/translate.h"
-#include "toolbox/colour/translate_specification.h"
 #include "toolbox/foundation/error.h"
 
 #include <array>

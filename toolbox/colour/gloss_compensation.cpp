@@ -1,7 +1,7 @@
 #include "toolbox/colour/gloss_compensation.h"
 
+#include "toolbox/colour/colour_translation.h"
 #include "toolbox/colour/tolerance.h"
-#include "toolbox/colour/translate_specification.h"
 #include "toolbox/environment/environment.h"
 #include "toolbox/foundation/directory.h"
 #include "toolbox/foundation/error.h"

@@ -1,7 +1,7 @@
 #include "toolbox/image/LCh_pixel_list.h"
 
+#include "toolbox/colour/colour_translation.h"
 #include "toolbox/colour/translate.h"
-#include "toolbox/colour/translate_specification.h"
 #include "toolbox/foundation/error.h"
 
 #include <algorithm>

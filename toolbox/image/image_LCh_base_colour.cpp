@@ -1,9 +1,9 @@
 #include "toolbox/image/image_LCh_base_colour.h"
 
 #include "toolbox/base_colour/base_colour_generator.h"
+#include "toolbox/colour/colour_translation.h"
 #include "toolbox/colour/tolerance.h"
 #include "toolbox/colour/translate.h"
-#include "toolbox/colour/translate_specification.h"
 #include "toolbox/image/image_LCh_internal.h"
 
 #include <string>

@@ -1,9 +1,9 @@
 #include "toolbox/image/image_LCh_read.h"
 
 #include "toolbox/colour/colour_file.h"
+#include "toolbox/colour/colour_translation.h"
 #include "toolbox/colour/tolerance.h"
 #include "toolbox/colour/translate.h"
-#include "toolbox/colour/translate_specification.h"
 #include "toolbox/foundation/error.h"
 #include "toolbox/foundation/progress.h"
 #include "toolbox/image/image_LCh_base_colour.h"

@@ -1,10 +1,10 @@
 #include "toolbox/image/image_LCh_render.h"
 
+#include "toolbox/colour/colour_translation.h"
 #include "toolbox/colour/gloss_compensation.h"
 #include "toolbox/colour/to_device_tupple.h"
 #include "toolbox/colour/tolerance.h"
 #include "toolbox/colour/translate.h"
-#include "toolbox/colour/translate_specification.h"
 #include "toolbox/colour/weights.h"
 #include "toolbox/environment/framework_client.h"
 #include "toolbox/foundation/progress.h"

@@ -75,9 +75,9 @@ std::vector<float> synthetic__correct(const colour_coordinates& residual, synthe
 // or after synthetic__primaries_stop.
 std::optional<std::array<std::uint8_t, 3>> synthetic__last_primaries();
 
-// A curve of `points` values on the specification grid with the tristimulus values `target`
-// under the pair: the standard curve (fitted to the grid) when one is given, else nothing, plus a
-// neutral offset for the lightness difference, plus the solver's correction of the rest.
+// A curve of `points` values on the standard grid for that point count, with the tristimulus values
+// `target` under the pair: the standard curve (fitted to the grid) when one is given, else nothing,
+// plus a neutral offset for the lightness difference, plus the solver's correction of the rest.
 // Synthetic source, generator 15, bandpass corrected.
 spectral_curve synthetic__adjust_curve(const colour_coordinates& target, std::uint32_t illuminant,
                                        std::uint32_t observer, std::int32_t points,

@@ -1,4 +1,4 @@
-#include "toolbox/colour/translate_specification.h"
+#include "toolbox/colour/colour_translation.h"
 
 #include "toolbox/colour/translate.h"
 #include "translation_fixture.h"
