@@ -288,17 +288,18 @@ HRESULT CQUASPECT_image_support::GetImageData(
             const bool printer = calculate_for_printer != 0;
             printer_scope printer_flag(printer);
             const bool adaptation = !printer && enable_chromatic_adaptation != 0;
-            std::vector<std::uint16_t> pixels = image_LCh__render_RGBA(
-                *image, used_illuminant, used_observer, adaptation, false, true,
-                static_cast<std::uint32_t>(render_mode), true, *percent_in_gamut);
+            // Rendered straight into the caller's records: no intermediate pixel buffer.
+            static_assert(sizeof(__RGBA_coordinate) == image_LCh_RGBA_record_size);
+            image_LCh_render_options render;
+            render.illuminant = used_illuminant;
+            render.observer = used_observer;
+            render.chromatic_adaptation = adaptation;
+            render.gloss = false;
+            render.marking = true;
+            render.render_mode = static_cast<std::uint32_t>(render_mode);
+            render.recompute = true;
+            image_LCh__render_RGBA_records(*image, render, list->RGBAs, *percent_in_gamut);
             image_LCh__close(*image);
-            if (pixels.size() < count * 4)
-                error__report("GetImageData", "the rendered image is smaller than the image");
-            for (std::size_t i = 0; i < count; ++i) {
-                const std::uint16_t* p = &pixels[i * 4];
-                list->RGBAs[i] = __RGBA_coordinate{p[0], p[1], p[2], p[3], 1};
-            }
-            pixels = {};
 
             // The caption colour reads on the target colour as the device shows it.
             const device_RGB caption = image_support__device_RGB_of_XYZ(
