@@ -15,7 +15,6 @@
 #include "toolbox/colour/translate.h"
 #include "toolbox/colour/weights.h"
 #include "toolbox/environment/framework_client.h"
-#include "toolbox/foundation/error.h"
 #include "toolbox/image/image_LCh.h"
 #include "toolbox/image/image_LCh_base_colour.h"
 #include "toolbox/image/image_LCh_read.h"

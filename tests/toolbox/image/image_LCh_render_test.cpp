@@ -1,6 +1,8 @@
 #include "toolbox/image/image_LCh_render.h"
 
 #include "image_fixture.h"
+#include "samples/sample_image.h"
+#include "toolbox/image/image_LCh_base_colour.h"
 #include "toolbox/image/LCh_pixel_list.h"
 #include "toolbox/image/image_LCh_build.h"
 #include "toolbox/image/image_LCh_rgb_cache.h"
@@ -416,6 +418,26 @@ TEST_F(ImageLChRender, PreviewAgreesWithTheListConversion) {
     EXPECT_NEAR(a.percent_in_gamut, b.percent_in_gamut, 1e-4f);
     EXPECT_LT(a.percent_in_gamut, 100.0f);
     EXPECT_FALSE(image_LCh__rgb_is_stale(a, test_illuminant, test_observer, 5));
+}
+
+// The demo's sample, recoloured as the image method recolours it (the last displayed object, with
+// its links), against the independent computation: every pixel within 1 code value.
+TEST_F(ImageLChRender, TheRecolouredSampleMatchesAnIndependentRendering) {
+    const std::string path = path_in_home("sample.lch");
+    sample_image__write(path);
+    std::optional<LCh_image> image = image_LCh__open(path, 1, 1, true, 5, true);
+    ASSERT_TRUE(image);
+    std::uint16_t principal = 0;
+    for (const LCh_object& object : image->objects)
+        if (object.displayed)
+            principal = object.object_id;
+    ASSERT_NE(principal, 0);
+    image_LCh__recolour_to_XYZ(*image, principal, {10.6f, 14.5f, 19.0f}, 1, 1, true, 5, true);
+    const image_LCh_render_options options = options_for(1, 1, false, true, 5);
+    float percent = 0;
+    const std::vector<std::uint16_t> pixels = image_LCh__render_RGBA(*image, options, percent);
+    expect_pixels_near(pixels, independent_rendering(*image, options), image->image_width);
+    EXPECT_GT(percent, 99.0f);
 }
 
 } // namespace
