@@ -182,10 +182,14 @@ void paint_image(const LCh_image& image, std::byte* pixels,
     next.assign(row_start.begin(), row_start.end() - 1);
     for_each_painted_run(image,
                          [&](std::size_t row, const row_run& run) { runs[next[row]++] = run; });
+    // One background row, copied whole into every row.
+    thread_local std::vector<std::byte> background_row;
+    background_row.resize(width * Size);
+    for (std::size_t x = 0; x < width; ++x)
+        std::memcpy(background_row.data() + x * Size, background.data(), Size);
     for (std::size_t row = 0; row < height; ++row) {
         std::byte* line = pixels + row * width * Size;
-        for (std::size_t x = 0; x < width; ++x)
-            std::memcpy(line + x * Size, background.data(), Size);
+        std::memcpy(line, background_row.data(), width * Size);
         for (std::uint32_t k = row_start[row]; k < row_start[row + 1]; ++k) {
             const row_run& run = runs[k];
             const std::array<std::byte, Size> pattern = pixel_pattern<Size>(*run.entry);
