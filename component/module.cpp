@@ -23,12 +23,8 @@ std::string own_path() {
 } // namespace
 
 QUASPECT_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** object) {
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    if (clsid != CLSID_QUASPECT_image_support)
-        return CLASS_E_CLASSNOTAVAILABLE;
-    return class_object().QueryInterface(iid, object);
+    return server__get_class_object(clsid, CLSID_QUASPECT_image_support, class_object(), iid,
+                                    object);
 }
 
 QUASPECT_EXPORT HRESULT DllCanUnloadNow() {

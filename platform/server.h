@@ -6,6 +6,7 @@
 #include "platform/com_types.h"
 
 #include <atomic>
+#include <new>
 
 // Counts live objects and LockServer calls; the module may be unloaded when it is zero.
 class module_lock_count {
@@ -65,3 +66,28 @@ private:
     module_lock_count& locks_;
     std::atomic<ULONG> references_{0};
 };
+
+// Allocates an object of the class (E_OUTOFMEMORY when that fails) and answers the query; an
+// object whose query fails is destroyed again. The object starts with no reference of its own.
+template <class Object> HRESULT server__create_object(REFIID iid, void** object) {
+    auto* instance = new (std::nothrow) Object;
+    if (!instance)
+        return E_OUTOFMEMORY;
+    const HRESULT hr = instance->QueryInterface(iid, object);
+    if (FAILED(hr))
+        delete instance;
+    return hr;
+}
+
+// DllGetClassObject of a module serving one class: its class object for its own class,
+// CLASS_E_CLASSNOTAVAILABLE for any other.
+inline HRESULT server__get_class_object(REFCLSID requested, REFCLSID own,
+                                        standard_class_factory& factory, REFIID iid,
+                                        void** object) {
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    if (requested != own)
+        return CLASS_E_CLASSNOTAVAILABLE;
+    return factory.QueryInterface(iid, object);
+}

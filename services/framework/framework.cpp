@@ -31,7 +31,6 @@ namespace {
 
 using namespace framework;
 
-
 module_lock_count module_locks;
 
 // Interface methods never let an exception escape.
@@ -662,12 +661,7 @@ std::string own_path() {
 } // namespace
 
 QUASPECT_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** object) {
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    if (clsid != CLSID_Framework)
-        return CLASS_E_CLASSNOTAVAILABLE;
-    return class_object.QueryInterface(iid, object);
+    return server__get_class_object(clsid, CLSID_Framework, class_object, iid, object);
 }
 
 QUASPECT_EXPORT HRESULT DllCanUnloadNow() {

@@ -8,7 +8,6 @@
 #include "services/locations/product_directory.h"
 
 #include <atomic>
-#include <new>
 
 namespace {
 
@@ -68,18 +67,8 @@ private:
     std::atomic<ULONG> references_{0};
 };
 
-HRESULT create(REFIID iid, void** object) {
-    auto* instance = new (std::nothrow) common_locations;
-    if (!instance)
-        return E_OUTOFMEMORY;
-    const HRESULT hr = instance->QueryInterface(iid, object);
-    if (FAILED(hr))
-        delete instance;
-    return hr;
-}
-
 standard_class_factory& class_object() {
-    static standard_class_factory factory(&create, locks);
+    static standard_class_factory factory(&server__create_object<common_locations>, locks);
     return factory;
 }
 
@@ -100,12 +89,8 @@ std::vector<registrar_key> script() {
 } // namespace
 
 QUASPECT_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** object) {
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    if (clsid != CLSID_Corvantix_CommonLocations)
-        return CLASS_E_CLASSNOTAVAILABLE;
-    return class_object().QueryInterface(iid, object);
+    return server__get_class_object(clsid, CLSID_Corvantix_CommonLocations, class_object(), iid,
+                                    object);
 }
 
 QUASPECT_EXPORT HRESULT DllCanUnloadNow() {

@@ -6,7 +6,6 @@
 #include "platform/server.h"
 
 #include <atomic>
-#include <new>
 
 namespace {
 
@@ -50,17 +49,7 @@ private:
     std::atomic<ULONG> references_{0};
 };
 
-HRESULT create(REFIID iid, void** object) {
-    auto* instance = new (std::nothrow) test_counter;
-    if (!instance)
-        return E_OUTOFMEMORY;
-    const HRESULT hr = instance->QueryInterface(iid, object);
-    if (FAILED(hr))
-        delete instance;
-    return hr;
-}
-
-standard_class_factory factory(&create, locks);
+standard_class_factory factory(&server__create_object<test_counter>, locks);
 
 std::vector<registrar_key> script() {
     registrar_key server{"InprocServer32", registrar_key::removal::plain, "%MODULE%", {}, {}};
@@ -75,12 +64,7 @@ std::vector<registrar_key> script() {
 } // namespace
 
 QUASPECT_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** object) {
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    if (clsid != CLSID_test_counter)
-        return CLASS_E_CLASSNOTAVAILABLE;
-    return factory.QueryInterface(iid, object);
+    return server__get_class_object(clsid, CLSID_test_counter, factory, iid, object);
 }
 
 QUASPECT_EXPORT HRESULT DllCanUnloadNow() {
