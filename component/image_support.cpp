@@ -21,7 +21,6 @@
 #include "toolbox/image/image_LCh_render.h"
 #include "toolbox/library/library.h"
 
-#include <new>
 
 namespace {
 
@@ -87,16 +86,6 @@ CQUASPECT_image_support::~CQUASPECT_image_support() {
             // A failing shutdown must not escape a Release.
         }
     }
-}
-
-HRESULT CQUASPECT_image_support::create(REFIID iid, void** object) {
-    auto* instance = new (std::nothrow) CQUASPECT_image_support;
-    if (!instance)
-        return E_OUTOFMEMORY;
-    const HRESULT hr = instance->QueryInterface(iid, object);
-    if (FAILED(hr))
-        delete instance;
-    return hr;
 }
 
 HRESULT CQUASPECT_image_support::QueryInterface(REFIID iid, void** object) {

@@ -17,9 +17,8 @@ class CQUASPECT_image_support final : public IAbout,
                                       public ICoordinateTranslations2,
                                       public ISupportErrorInfo {
 public:
-    // Allocates an object, locks the module and answers the query; the object is destroyed
-    // again when the query fails.
-    static HRESULT create(REFIID iid, void** object);
+    // Objects are made only by the class object, through the module's creation helper.
+    template <class Object> friend HRESULT server__create_object(REFIID iid, void** object);
 
     CQUASPECT_image_support(const CQUASPECT_image_support&) = delete;
     CQUASPECT_image_support& operator=(const CQUASPECT_image_support&) = delete;

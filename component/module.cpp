@@ -11,7 +11,7 @@ namespace {
 
 standard_class_factory& class_object() {
     // Created once, on first request, and kept for the life of the module.
-    static standard_class_factory factory(&CQUASPECT_image_support::create,
+    static standard_class_factory factory(&server__create_object<CQUASPECT_image_support>,
                                           component__module_locks());
     return factory;
 }

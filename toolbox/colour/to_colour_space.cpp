@@ -1,5 +1,6 @@
 #include "toolbox/colour/to_colour_space.h"
 
+#include "toolbox/colour/colour_translation.h"
 #include "toolbox/colour/translate.h"
 #include "toolbox/colour/tristimulus.h"
 #include "toolbox/environment/framework_client.h"
@@ -20,27 +21,6 @@ void check_target(std::int32_t target, const char* function) {
         error__report(function, invalid);
 }
 
-// XYZ to the target's coordinates; the white is fetched only by the conversions that need it.
-colour_coordinates from_XYZ(const colour_coordinates& XYZ, std::int32_t target,
-                            std::uint32_t illuminant, std::uint32_t observer) {
-    switch (target) {
-    case colour_CIE_xyz:
-        return translate__XYZ_to_xyz(XYZ, illuminant, observer);
-    case colour_CIE_xyY:
-        return translate__XYZ_to_xyY(XYZ, illuminant, observer);
-    case colour_CIE_Lab:
-        return translate__XYZ_to_Lab(XYZ, illuminant, observer);
-    case colour_CIE_Luv:
-        return translate__XYZ_to_Luv(XYZ, illuminant, observer);
-    case colour_CIE_LCh:
-        return translate__XYZ_to_LCh(XYZ, illuminant, observer);
-    case colour_Hunter_Lab:
-        return translate__XYZ_to_Hunter_Lab(XYZ, illuminant, observer);
-    default:
-        return XYZ;
-    }
-}
-
 colour build(std::int32_t target, const colour_coordinates& c, std::uint32_t illuminant,
              std::uint32_t observer) {
     return colour__build(target, illuminant, observer, c[0], c[1], c[2]);
@@ -56,7 +36,8 @@ colour convert(const colour& c, std::int32_t target, const char* function, Direc
     if (const std::optional<colour_coordinates> result = direct(c.coordinates, target))
         return build(target, *result, c.illuminant, c.observer);
     const colour_coordinates XYZ = to_colour_space__XYZ_of(c, function);
-    return build(target, from_XYZ(XYZ, target, c.illuminant, c.observer), c.illuminant, c.observer);
+    return build(target, translate__XYZ_to_any(XYZ, target, c.illuminant, c.observer), c.illuminant,
+                 c.observer);
 }
 
 std::optional<colour_coordinates> no_direct_route(const colour_coordinates&, std::int32_t) {
@@ -104,7 +85,8 @@ colour to_colour_space__from_reflectance_data(const colour& c, std::int32_t targ
                                               std::uint32_t illuminant, std::uint32_t observer) {
     check_target(target, "to_colour_space__from_reflectance_data");
     const colour_coordinates XYZ = tristimulus__integrate(c.curve, illuminant, observer);
-    return build(target, from_XYZ(XYZ, target, illuminant, observer), illuminant, observer);
+    return build(target, translate__XYZ_to_any(XYZ, target, illuminant, observer), illuminant,
+                 observer);
 }
 
 colour to_colour_space__from_colour_space(const colour& c, std::int32_t target) {
@@ -188,5 +170,6 @@ colour to_colour_space__from_RGB_device(const colour& c, std::int32_t target,
     const __RGB_coordinate RGB{c.device[0], c.device[1], c.device[2], 0};
     const __XYZ_coordinate device_XYZ = framework__translate_RGB_record(RGB, illuminant, observer);
     const colour_coordinates XYZ{device_XYZ.X, device_XYZ.Y, device_XYZ.Z};
-    return build(target, from_XYZ(XYZ, target, illuminant, observer), illuminant, observer);
+    return build(target, translate__XYZ_to_any(XYZ, target, illuminant, observer), illuminant,
+                 observer);
 }

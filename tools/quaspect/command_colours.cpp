@@ -13,25 +13,15 @@
 
 namespace {
 
-std::string number(float value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", static_cast<double>(value));
-    return text;
-}
-
-std::string integer(long value) {
-    return std::to_string(value);
-}
-
 const char* boolean(bool value) {
     return value ? "true" : "false";
 }
 
 void print_rgb(const tool_options& options, const __RGB_coordinate& RGB) {
     if (options.json)
-        std::printf("%s\n", json__object({{"R", integer(RGB.R)},
-                                          {"G", integer(RGB.G)},
-                                          {"B", integer(RGB.B)},
+        std::printf("%s\n", json__object({{"R", std::to_string(RGB.R)},
+                                          {"G", std::to_string(RGB.G)},
+                                          {"B", std::to_string(RGB.B)},
                                           {"in_gamut", boolean(RGB.in_gamut != 0)}})
                                 .c_str());
     else
@@ -57,12 +47,12 @@ int command__diff(const tool_options& options, const difference_request& request
         return component_session::report_failure(
             request.cmc ? "CMC(2:1) difference" : "CIELab difference", hr);
     if (options.json)
-        std::printf("%s\n", json__object({{"dE", number(E)},
-                                          {"dL", number(L)},
-                                          {"da", number(a)},
-                                          {"db", number(b)},
-                                          {"dC", number(C)},
-                                          {"dH", number(H)}})
+        std::printf("%s\n", json__object({{"dE", json__number(E)},
+                                          {"dL", json__number(L)},
+                                          {"da", json__number(a)},
+                                          {"db", json__number(b)},
+                                          {"dC", json__number(C)},
+                                          {"dH", json__number(H)}})
                                 .c_str());
     else
         std::printf("%s  dE %.3f  dL %.3f  da %.3f  db %.3f  dC %.3f  dH %.3f\n",
@@ -87,14 +77,11 @@ int command__tile(const tool_options& options, const tile_request& request) {
     if (FAILED(hr))
         return component_session::report_failure("the tile", hr);
     if (options.json) {
-        std::string text_colour = "[";
-        for (int i = 0; i < 3; ++i) {
-            text_colour += integer(text[i]);
-            text_colour += i < 2 ? "," : "]";
-        }
-        std::printf("%s\n", json__object({{"R", integer(RGB->R)},
-                                          {"G", integer(RGB->G)},
-                                          {"B", integer(RGB->B)},
+        const std::string text_colour = json__array(
+            {std::to_string(text[0]), std::to_string(text[1]), std::to_string(text[2])});
+        std::printf("%s\n", json__object({{"R", std::to_string(RGB->R)},
+                                          {"G", std::to_string(RGB->G)},
+                                          {"B", std::to_string(RGB->B)},
                                           {"in_gamut", boolean(in_gamut != 0)},
                                           {"text", text_colour}})
                                 .c_str());
@@ -180,7 +167,7 @@ int command__calibration(const tool_options& options, const colour_request& requ
     if (FAILED(hr))
         return component_session::report_failure("the calibration time", hr);
     if (options.json) {
-        std::printf("%s\n", json__object({{"time", integer(static_cast<long>(time))}}).c_str());
+        std::printf("%s\n", json__object({{"time", std::to_string(time)}}).c_str());
     } else {
         const std::time_t seconds = static_cast<std::time_t>(time);
         char text[64] = "unknown";

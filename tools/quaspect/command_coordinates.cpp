@@ -6,16 +6,6 @@
 #include <cstdio>
 #include <numbers>
 
-namespace {
-
-std::string number(float value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", static_cast<double>(value));
-    return text;
-}
-
-} // namespace
-
 int command__lab(const tool_options& options, const colour_request& request) {
     component_session session;
     auto* translations = session.get<ICoordinateTranslations>(IID_ICoordinateTranslations);
@@ -28,10 +18,10 @@ int command__lab(const tool_options& options, const colour_request& request) {
         FAILED(hr))
         return component_session::report_failure("XYZ to Lab", hr);
     if (options.json)
-        std::printf(
-            "%s\n",
-            json__object({{"L", number(Lab->L)}, {"a", number(Lab->A)}, {"b", number(Lab->B)}})
-                .c_str());
+        std::printf("%s\n", json__object({{"L", json__number(Lab->L)},
+                                          {"a", json__number(Lab->A)},
+                                          {"b", json__number(Lab->B)}})
+                                .c_str());
     else
         std::printf("L* %.3f  a* %.3f  b* %.3f\n", static_cast<double>(Lab->L),
                     static_cast<double>(Lab->A), static_cast<double>(Lab->B));
@@ -51,10 +41,10 @@ int command__lch(const tool_options& options, const colour_request& request) {
         FAILED(hr))
         return component_session::report_failure("XYZ to LCh", hr);
     if (options.json)
-        std::printf(
-            "%s\n",
-            json__object({{"L", number(LCh->L)}, {"C", number(LCh->C)}, {"h", number(LCh->h)}})
-                .c_str());
+        std::printf("%s\n", json__object({{"L", json__number(LCh->L)},
+                                          {"C", json__number(LCh->C)},
+                                          {"h", json__number(LCh->h)}})
+                                .c_str());
     else
         std::printf("L* %.3f  C* %.3f  h %.4f rad (%.2f degrees)\n", static_cast<double>(LCh->L),
                     static_cast<double>(LCh->C), static_cast<double>(LCh->h),

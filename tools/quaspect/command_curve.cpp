@@ -6,28 +6,19 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
-
-std::string number(float value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", static_cast<double>(value));
-    return text;
-}
 
 void print_curve(const tool_options& options, const spectral_curve& curve,
                  const std::string& method) {
     if (options.json) {
-        std::string values = "[";
-        for (std::size_t i = 0; i < curve.data.size(); ++i) {
-            if (i > 0)
-                values += ',';
-            values += number(curve.data[i]);
-        }
-        values += "]";
+        std::vector<std::string> values;
+        for (float value : curve.data)
+            values.push_back(json__number(value));
         std::printf("%s\n", json__object({{"first", std::to_string(curve.first_wavelength)},
                                           {"step", std::to_string(curve.wavelength_step_size)},
-                                          {"values", values},
+                                          {"values", json__array(values)},
                                           {"method", json__quote(method)}})
                                 .c_str());
         return;

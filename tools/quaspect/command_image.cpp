@@ -16,39 +16,15 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-std::string number(float value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", static_cast<double>(value));
-    return text;
-}
-
-std::string integer(long value) {
-    return std::to_string(value);
-}
-
-std::string json_array(const std::vector<std::string>& items) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0)
-            out += ',';
-        out += items[i];
-    }
-    return out + "]";
-}
-
-} // namespace
-
 int command__sample(const tool_options& options, const std::string& path) {
     return tool__with_library("the sample image could not be made", [&] {
         const sample_image_summary summary = sample_image__write(path);
         if (options.json)
             std::printf("%s\n", json__object({{"path", json__quote(path)},
-                                              {"width", integer(summary.width)},
-                                              {"height", integer(summary.height)},
-                                              {"objects", integer(summary.objects)},
-                                              {"colours", integer(summary.colours)}})
+                                              {"width", std::to_string(summary.width)},
+                                              {"height", std::to_string(summary.height)},
+                                              {"objects", std::to_string(summary.objects)},
+                                              {"colours", std::to_string(summary.colours)}})
                                     .c_str());
         else
             std::printf("sample image %s: %u x %u pixels, %u objects, %u colours\n", path.c_str(),
@@ -78,21 +54,22 @@ int command__info(const tool_options& options, const std::string& path) {
             const std::string name = object.object_name.value_or("");
             std::vector<std::string> links;
             for (std::uint16_t link : object.linked_objects)
-                links.push_back(integer(link));
+                links.push_back(std::to_string(link));
             const float L = image_LCh__object_base_L(*image, id);
             const float C = image_LCh__object_base_C(*image, id);
             const float h = image_LCh__object_base_h(*image, id);
             if (options.json) {
                 objects.push_back(json__object(
-                    {{"id", integer(id)},
+                    {{"id", std::to_string(id)},
                      {"name", json__quote(name)},
-                     {"box", json_array({integer(object.x), integer(object.y),
-                                         integer(object.width), integer(object.height)})},
-                     {"pixels", integer(image_LCh__object_pixel_count(*image, id))},
-                     {"colours", integer(image_LCh__object_colour_count(*image, id))},
+                     {"box",
+                      json__array({std::to_string(object.x), std::to_string(object.y),
+                                   std::to_string(object.width), std::to_string(object.height)})},
+                     {"pixels", std::to_string(image_LCh__object_pixel_count(*image, id))},
+                     {"colours", std::to_string(image_LCh__object_colour_count(*image, id))},
                      {"displayed", object.displayed ? "true" : "false"},
-                     {"base_LCh", json_array({number(L), number(C), number(h)})},
-                     {"links", json_array(links)}}));
+                     {"base_LCh", json__array({json__number(L), json__number(C), json__number(h)})},
+                     {"links", json__array(links)}}));
             } else {
                 std::string link_text;
                 for (const std::string& link : links)
@@ -108,9 +85,9 @@ int command__info(const tool_options& options, const std::string& path) {
             }
         }
         if (options.json)
-            std::printf("%s\n", json__object({{"width", integer(image_LCh__width(*image))},
-                                              {"height", integer(image_LCh__height(*image))},
-                                              {"objects", json_array(objects)}})
+            std::printf("%s\n", json__object({{"width", std::to_string(image_LCh__width(*image))},
+                                              {"height", std::to_string(image_LCh__height(*image))},
+                                              {"objects", json__array(objects)}})
                                     .c_str());
         image_LCh__close(*image);
         return 0;
@@ -155,14 +132,11 @@ int command__render(const tool_options& options, const render_request& request) 
         return 1;
     }
     if (options.json) {
-        std::string text_colour = "[";
-        for (int i = 0; i < 3; ++i) {
-            text_colour += integer(text[i]);
-            text_colour += i < 2 ? "," : "]";
-        }
-        std::printf("%s\n", json__object({{"width", integer(static_cast<long>(width))},
-                                          {"height", integer(static_cast<long>(height))},
-                                          {"percent_in_gamut", number(percent_in_gamut)},
+        const std::string text_colour = json__array(
+            {std::to_string(text[0]), std::to_string(text[1]), std::to_string(text[2])});
+        std::printf("%s\n", json__object({{"width", std::to_string(width)},
+                                          {"height", std::to_string(height)},
+                                          {"percent_in_gamut", json__number(percent_in_gamut)},
                                           {"text", text_colour},
                                           {"ok", "true"}})
                                 .c_str());

@@ -43,3 +43,19 @@ std::string json__object(const std::vector<std::pair<std::string, std::string>>&
     }
     return out + '}';
 }
+
+std::string json__number(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", static_cast<double>(value));
+    return text;
+}
+
+std::string json__array(const std::vector<std::string>& items) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        out += items[i];
+    }
+    return out + ']';
+}

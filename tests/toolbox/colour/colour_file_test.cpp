@@ -1,3 +1,4 @@
+#include "tests/support/library_error.h"
 #include "toolbox/colour/colour_file.h"
 
 #include "tests/support/test_home.h"
@@ -158,18 +159,7 @@ colour with_attributes(colour c, int variant) {
     return c;
 }
 
-std::string expect_error(const std::function<void()>& action, const std::string& function,
-                         const std::string& message) {
-    testing::internal::CaptureStdout();
-    try {
-        action();
-        ADD_FAILURE() << "no error raised; expected " << function << ": " << message;
-    } catch (const E_tanagrin_error& error) {
-        EXPECT_EQ(error.function(), function);
-        EXPECT_EQ(error.message(), message);
-    }
-    return testing::internal::GetCapturedStdout();
-}
+using quaspect_test::expect_error;
 
 colour read_bytes(const record_bytes& record, bool named = false) {
     file_stream stream = file__open_memory(record.bytes, "fixture.bin");

@@ -1,3 +1,4 @@
+#include "tests/support/library_error.h"
 #include "tests/toolbox/colour/colour_services_fixture.h"
 #include "toolbox/colour/colour.h"
 #include "toolbox/colour/translate.h"
@@ -12,18 +13,7 @@
 
 namespace {
 
-std::string expect_error(const std::function<void()>& action, const std::string& function,
-                         const std::string& message) {
-    testing::internal::CaptureStdout();
-    try {
-        action();
-        ADD_FAILURE() << "no error raised; expected " << function << ": " << message;
-    } catch (const E_tanagrin_error& error) {
-        EXPECT_EQ(error.function(), function);
-        EXPECT_EQ(error.message(), message);
-    }
-    return testing::internal::GetCapturedStdout();
-}
+using quaspect_test::expect_error;
 
 colour measured_colour() {
     colour c = colour__build_curve(curve_source_measured, 16, 400, 20);

@@ -1,3 +1,4 @@
+#include "tests/support/library_error.h"
 #include "toolbox/colour/curve.h"
 
 #include "tests/support/test_home.h"
@@ -46,18 +47,7 @@ void expect_same_source(const spectral_curve& result, const spectral_curve& sour
     EXPECT_EQ(result.bandpass_corrected, source.bandpass_corrected);
 }
 
-std::string expect_error(const std::function<void()>& action, const std::string& function,
-                         const std::string& message) {
-    testing::internal::CaptureStdout();
-    try {
-        action();
-        ADD_FAILURE() << "no error raised; expected " << function << ": " << message;
-    } catch (const E_tanagrin_error& error) {
-        EXPECT_EQ(error.function(), function);
-        EXPECT_EQ(error.message(), message);
-    }
-    return testing::internal::GetCapturedStdout();
-}
+using quaspect_test::expect_error;
 
 // ---- Step changes -----------------------------------------------------------------------------
 

@@ -1,3 +1,4 @@
+#include "tests/support/library_error.h"
 #include "toolbox/foundation/file.h"
 
 #include "tests/support/test_home.h"
@@ -32,20 +33,7 @@ std::string path_in_home(const std::string& name) {
     return (home() / name).string();
 }
 
-// Runs `action`, expecting the library error `message` from `function`; answers what was written
-// to standard output.
-std::string expect_error(const std::function<void()>& action, const std::string& function,
-                         const std::string& message) {
-    testing::internal::CaptureStdout();
-    try {
-        action();
-        ADD_FAILURE() << "no error raised; expected " << function << ": " << message;
-    } catch (const E_tanagrin_error& error) {
-        EXPECT_EQ(error.function(), function);
-        EXPECT_EQ(error.message(), message);
-    }
-    return testing::internal::GetCapturedStdout();
-}
+using quaspect_test::expect_error;
 
 bool running_as_root() {
     return ::geteuid() == 0;
