@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build clang-14 libclang-rt-14-dev
+    build-essential cmake ninja-build ccache clang-14 libclang-rt-14-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     liblcms2-dev libpng-dev libcli11-dev
 )

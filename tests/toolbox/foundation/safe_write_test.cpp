@@ -1,0 +1,116 @@
+#include "toolbox/foundation/safe_write.h"
+
+#include "tests/support/test_home.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <iterator>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using quaspect_test::read_file;
+using quaspect_test::write_file;
+
+std::size_t entries(const fs::path& directory) {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(directory), {}));
+}
+
+// Lowers the file-size limit for one scope; writes beyond it fail with EFBIG instead of a signal.
+struct file_size_limit {
+    rlimit old{};
+    explicit file_size_limit(rlim_t bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        rlimit next = old;
+        next.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &next);
+    }
+    ~file_size_limit() { ::setrlimit(RLIMIT_FSIZE, &old); }
+};
+
+class SafeWrite : public ::testing::Test {
+protected:
+    fs::path dir = quaspect_test::home() / "out";
+    void SetUp() override { fs::create_directories(dir); }
+};
+
+TEST_F(SafeWrite, ReplacementCommitsOrLeavesTheTargetAlone) {
+    const fs::path target = dir / "a.bin";
+    write_file(target, "old");
+    {
+        file_replacement out(target.string());
+        ASSERT_TRUE(file__write_bytes(out.stream(), std::string_view("new content")));
+        EXPECT_EQ(read_file(target), "old"); // nothing visible before the commit
+        EXPECT_TRUE(out.commit());
+    }
+    EXPECT_EQ(read_file(target), "new content");
+    {
+        file_replacement out(target.string());
+        ASSERT_TRUE(file__write_bytes(out.stream(), std::string_view("abandoned")));
+    }
+    EXPECT_EQ(read_file(target), "new content");
+    EXPECT_EQ(entries(dir), 1u) << "no temporary file stays behind";
+}
+
+TEST_F(SafeWrite, FailedWriteUnderAFileSizeLimitKeepsTheOldFile) {
+    const fs::path target = dir / "big.bin";
+    write_file(target, "precious");
+    const std::string block(1 << 16, 'x');
+    {
+        file_size_limit limit(4096);
+        file_replacement out(target.string());
+        bool ok = true;
+        for (int i = 0; i < 4 && ok; ++i)
+            ok = file__write_bytes(out.stream(), std::string_view(block));
+        EXPECT_FALSE(ok && out.commit());
+    }
+    EXPECT_EQ(read_file(target), "precious");
+    EXPECT_EQ(entries(dir), 1u);
+}
+
+TEST_F(SafeWrite, TargetsThatAreNotRegularFilesAreRefused) {
+    EXPECT_ANY_THROW(file_replacement(dir.string()));
+    EXPECT_ANY_THROW(file_replacement("/dev/null"));
+    const fs::path fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_ANY_THROW(file_replacement(fifo.string()));
+    EXPECT_ANY_THROW(file_append(fifo.string()));
+    EXPECT_ANY_THROW(file_append((dir / "missing").string()));
+    EXPECT_FALSE(fs::exists(dir / "missing")) << "an append never creates its file";
+}
+
+TEST_F(SafeWrite, AppendCommitsOrTruncatesBack) {
+    const fs::path target = dir / "env.bin";
+    write_file(target, "head");
+    {
+        file_append out(target.string());
+        EXPECT_EQ(out.original_size(), 4u);
+        ASSERT_TRUE(file__write_bytes(out.stream(), std::string_view("+tail")));
+        EXPECT_TRUE(out.commit());
+    }
+    EXPECT_EQ(read_file(target), "head+tail");
+    {
+        file_append out(target.string());
+        ASSERT_TRUE(file__write_bytes(out.stream(), std::string_view("lost")));
+    }
+    EXPECT_EQ(read_file(target), "head+tail");
+
+    const std::string block(1 << 16, 'y');
+    {
+        file_size_limit limit(8192);
+        file_append out(target.string());
+        bool ok = true;
+        for (int i = 0; i < 4 && ok; ++i)
+            ok = file__write_bytes(out.stream(), std::string_view(block));
+        EXPECT_FALSE(ok && out.commit());
+    }
+    EXPECT_EQ(read_file(target), "head+tail") << "a failed append leaves the file byte-identical";
+}
+
+} // namespace
