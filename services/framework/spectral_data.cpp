@@ -14,11 +14,15 @@ namespace framework {
 
 namespace {
 
+// TL84 is served as the CIE's F11, the narrow tri-band lamp of that kind.
 constexpr illuminant_entry illuminant_list[] = {
-    {1, "D65", "illuminant_D65", true, false}, {2, "D50", "illuminant_D50", true, false},
-    {3, "A", "illuminant_A", false, false},    {7, "E", "illuminant_E", false, false},
-    {8, "B", "illuminant_B", false, false},    {9, "C", "illuminant_C", false, false},
-    {42, "D65", "illuminant_D65", true, true}, {43, "A", "illuminant_A", false, true},
+    {1, "D65", "illuminant_D65", true, false},   {2, "D50", "illuminant_D50", true, false},
+    {3, "A", "illuminant_A", false, false},      {4, "F2", "illuminant_F2", false, false},
+    {5, "F7", "illuminant_F7", false, false},    {6, "F11", "illuminant_F11", false, false},
+    {7, "E", "illuminant_E", false, false},      {8, "B", "illuminant_B", false, false},
+    {9, "C", "illuminant_C", false, false},      {20, "TL84", "illuminant_F11", false, false},
+    {41, "TL84", "illuminant_F11", false, true}, {42, "D65", "illuminant_D65", true, true},
+    {43, "A", "illuminant_A", false, true},
 };
 constexpr observer_entry observer_list[] = {{1, "2", "observer_2"}, {2, "10", "observer_10"}};
 
@@ -68,6 +72,17 @@ const observer_entry* find_observer(ULONG code) {
     return nullptr;
 }
 
+double spectral_table::at(std::size_t column, int wavelength) const {
+    const std::vector<double>& values = columns[column];
+    const int offset = wavelength - first;
+    const auto below = static_cast<std::size_t>(offset / step);
+    const int remainder = offset % step;
+    if (remainder == 0)
+        return values[below];
+    const double t = static_cast<double>(remainder) / step;
+    return (1 - t) * values[below] + t * values[below + 1];
+}
+
 spectral_table read_spectral_table(const std::filesystem::path& path, std::size_t columns) {
     const std::string name = path.string();
     std::error_code ec;
@@ -113,7 +128,7 @@ spectral_table read_spectral_table(const std::filesystem::path& path, std::size_
             table.first = wavelength;
         else if (row == 1)
             table.step = wavelength - last_wavelength;
-        if ((row >= 1 && table.step <= 0) ||
+        if ((row >= 1 && (table.step <= 0 || table.step > 10)) ||
             (row >= 2 && wavelength - last_wavelength != table.step))
             fail("wavelength " + tokens[0] + " breaks the regular grid");
         last_wavelength = wavelength;
@@ -126,10 +141,9 @@ spectral_table read_spectral_table(const std::filesystem::path& path, std::size_
     }
     if (table.points() < 2)
         throw service_error(name + ": no table");
-    if (table.first > weight_first ||
-        last_wavelength < weight_first + (weight_points - 1) * weight_step ||
-        (weight_first - table.first) % table.step != 0 || weight_step % table.step != 0)
-        throw service_error(name + ": the table does not cover 360 to 780 nm on a 10 nm grid");
+    if (table.first > product_first || last_wavelength < product_last)
+        throw service_error(name + ": the table does not cover " + std::to_string(product_first) +
+                            " to " + std::to_string(product_last) + " nm");
     return table;
 }
 
@@ -145,6 +159,51 @@ fold_bandpass_correction(const std::array<float, weight_points>& w) {
     return out;
 }
 
+namespace {
+
+// The 10 nm weights of one pair. The products S x, S y, S z are formed at 5 nm; a 10 nm curve
+// interpolated linearly to 5 nm takes at each 5 nm point between two 10 nm points the mean of
+// its two neighbours, so that product is split evenly between them. The weight sums then equal
+// the 5 nm sums, and lamp lines at odd multiples of 5 nm count in full. k = 100 / sum(S y)
+// scales the Y weights to sum to 100 (ASTM E308 eq. 6).
+weight_set form_weights(const spectral_table& power, const spectral_table& cmf,
+                        const std::filesystem::path& folder) {
+    std::array<std::array<double, weight_points>, 3> sums{};
+    for (int wavelength = product_first; wavelength <= product_last; wavelength += product_step) {
+        const double S = power.at(0, wavelength);
+        const int offset = wavelength - weight_first;
+        const auto below = static_cast<std::size_t>(offset / weight_step);
+        const bool on_grid = offset % weight_step == 0;
+        for (std::size_t c = 0; c < 3; ++c) {
+            const double product = S * cmf.at(c, wavelength);
+            if (on_grid) {
+                sums[c][below] += product;
+            } else {
+                sums[c][below] += product / 2;
+                sums[c][below + 1] += product / 2;
+            }
+        }
+    }
+    double luminance = 0;
+    for (double w : sums[1])
+        luminance += w;
+    if (!(luminance > 0))
+        throw service_error(folder.string() + ": an illuminant has no luminance");
+    weight_set set;
+    for (std::size_t c = 0; c < 3; ++c) {
+        double white = 0;
+        for (std::size_t i = 0; i < weight_points; ++i) {
+            const double w = 100 * sums[c][i] / luminance;
+            set.w[c][i] = static_cast<float>(w);
+            white += w;
+        }
+        set.white[c] = white;
+    }
+    return set;
+}
+
+} // namespace
+
 spectral_data::spectral_data(const std::filesystem::path& folder) {
     std::vector<spectral_table> observer_tables;
     for (const observer_entry& observer : observer_list)
@@ -154,31 +213,9 @@ spectral_data::spectral_data(const std::filesystem::path& folder) {
         illuminant_tables_.push_back(
             read_spectral_table(folder / (std::string(illuminant.table) + ".txt"), 1));
 
-    for (const spectral_table& power : illuminant_tables_) {
-        for (const spectral_table& cmf : observer_tables) {
-            // k = 100 / sum(S ybar), so that the Y weights sum to 100 (ASTM E308 eq. 6).
-            double luminance = 0;
-            for (int i = 0; i < weight_points; ++i) {
-                const int wavelength = weight_first + i * weight_step;
-                luminance += power.at(0, wavelength) * cmf.at(1, wavelength);
-            }
-            if (!(luminance > 0))
-                throw service_error(folder.string() + ": an illuminant has no luminance");
-            weight_set set;
-            for (std::size_t c = 0; c < 3; ++c) {
-                double sum = 0;
-                for (int i = 0; i < weight_points; ++i) {
-                    const int wavelength = weight_first + i * weight_step;
-                    const double w =
-                        100 * power.at(0, wavelength) * cmf.at(c, wavelength) / luminance;
-                    set.w[c][static_cast<std::size_t>(i)] = static_cast<float>(w);
-                    sum += w;
-                }
-                set.white[c] = sum;
-            }
-            weights_.push_back(set);
-        }
-    }
+    for (const spectral_table& power : illuminant_tables_)
+        for (const spectral_table& cmf : observer_tables)
+            weights_.push_back(form_weights(power, cmf, folder));
 }
 
 const spectral_table& spectral_data::illuminant_curve(ULONG code) const {

@@ -2,7 +2,9 @@
 
 // The service's spectral tables (illuminant power distributions and colour-matching functions,
 // read from the data folder) and what is formed from them: the 10 nm tristimulus weights from
-// 360 to 780 nm and the reference whites.
+// 360 to 780 nm and the reference whites. The CIE tables are at 5 nm; the weights are formed
+// from the 5 nm products so that a curve sampled at 10 nm is weighted as if it were linearly
+// interpolated to 5 nm.
 
 #include "platform/com_types.h"
 #include "services/framework/colour_matrix.h"
@@ -29,8 +31,8 @@ struct observer_entry {
     const char* table;
 };
 
-// The known codes. Fluorescent lamps (4 F2, 5 F7, 6 F11, 20 and 41 TL84) are absent: their
-// line spectra need the CIE's 5 nm tables, which the data folder does not hold.
+// The known codes: 1 D65, 2 D50, 3 A, 4 F2, 5 F7, 6 F11, 7 E, 8 B, 9 C, 20 TL84 (the F11
+// distribution), and the M&S 89 illuminants 41 TL84, 42 D65, 43 A.
 std::span<const illuminant_entry> illuminants();
 std::span<const observer_entry> observers();
 const illuminant_entry* find_illuminant(ULONG code);
@@ -39,6 +41,11 @@ const observer_entry* find_observer(ULONG code);
 inline constexpr int weight_first = 360;
 inline constexpr int weight_step = 10;
 inline constexpr int weight_points = 43; // 360 to 780 nm
+// The products of illuminant and colour-matching functions are formed on this grid, the range
+// of the CIE 5 nm tables.
+inline constexpr int product_first = 380;
+inline constexpr int product_step = 5;
+inline constexpr int product_last = 780;
 
 // A table read from a data file: rows on a regular wavelength grid, `columns` values each.
 struct spectral_table {
@@ -47,14 +54,14 @@ struct spectral_table {
     std::vector<std::vector<double>> columns;
 
     std::size_t points() const { return columns.empty() ? 0 : columns[0].size(); }
-    double at(std::size_t column, int wavelength) const {
-        return columns[column][static_cast<std::size_t>((wavelength - first) / step)];
-    }
+    // The value at `wavelength`, linearly interpolated between the two nearest rows; the
+    // wavelength lies inside the table.
+    double at(std::size_t column, int wavelength) const;
 };
 
 // Reads "wavelength value..." lines ('#' starts a comment line); throws service_error naming
-// the file and the line for anything else, an irregular grid, or a grid that does not cover
-// 360 to 780 nm.
+// the file and the line for anything else, a step outside 1 to 10 nm, an irregular grid, or a
+// grid that does not cover 380 to 780 nm.
 spectral_table read_spectral_table(const std::filesystem::path& path, std::size_t columns);
 
 // Weights for one (illuminant, observer) pair, scaled so that the Y weights sum to 100.

@@ -256,7 +256,7 @@ TEST_F(framework_test, EmptyAndInvalidLists) {
     EXPECT_EQ(result, nullptr);
     EXPECT_EQ(printer->TranslateXYZList(nullptr, 1, 1, 0, 0, &result), E_POINTER);
     // Adaptation needs a known pair.
-    EXPECT_EQ(printer->TranslateXYZList(&empty, 4, 1, 1, 0, &result), E_INVALIDARG);
+    EXPECT_EQ(printer->TranslateXYZList(&empty, 10, 1, 1, 0, &result), E_INVALIDARG);
     printer->Release();
 }
 

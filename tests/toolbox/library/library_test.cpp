@@ -1,6 +1,8 @@
 #include "platform/com_runtime.h"
 #include "platform/registry.h"
 #include "tests/support/test_home.h"
+#include "toolbox/colour/illuminant.h"
+#include "toolbox/colour/illuminant_keys.h"
 #include "toolbox/environment/environment.h"
 #include "toolbox/library/library.h"
 
@@ -64,6 +66,22 @@ TEST(LibraryStart, TheShippedResourcesStockANewUser) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(quaspect_test::read_file(sys_clr_env__file(location, name)).empty());
     }
+
+    // The shipped key slots (TL84, D65, CWF, A) hold codes the Framework knows: each slot,
+    // emptied and set again, takes its code back. The M&S 89 illuminants are known too.
+    EXPECT_TRUE(illuminant_keys__read());
+    const std::uint32_t defaults[] = {20, 1, 4, 3};
+    for (int slot = 1; slot <= illuminant_key_slots; ++slot) {
+        SCOPED_TRACE(slot);
+        const std::uint32_t code = illuminant_keys__get(slot);
+        EXPECT_EQ(code, defaults[slot - 1]);
+        illuminant_keys__set(slot, 0);
+        EXPECT_EQ(illuminant_keys__get(slot), 0u);
+        illuminant_keys__set(slot, code);
+        EXPECT_EQ(illuminant_keys__get(slot), code);
+    }
+    for (std::uint32_t code : {illuminant_MandS_1, illuminant_MandS_2, illuminant_MandS_3})
+        EXPECT_TRUE(illuminant__is_valid(code)) << code;
     library__stop();
     CoFreeUnusedLibraries();
     CoUninitialize();
