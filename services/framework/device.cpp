@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <unistd.h>
 
@@ -167,22 +168,7 @@ device::device(const device_description& d, const std::filesystem::path& descrip
         std::filesystem::path profile = d.profile;
         if (profile.is_relative())
             profile = description_folder / profile;
-        cmsHPROFILE device_profile = cmsOpenProfileFromFile(profile.c_str(), "r");
-        if (!device_profile)
-            throw service_error("the profile " + profile.string() + " cannot be read");
-        if (cmsGetColorSpace(device_profile) != cmsSigRgbData) {
-            cmsCloseProfile(device_profile);
-            throw service_error("the profile " + profile.string() + " is not an RGB profile");
-        }
-        cmsHPROFILE pcs = cmsCreateXYZProfile();
-        to_device_ = cmsCreateTransform(pcs, TYPE_XYZ_DBL, device_profile, TYPE_RGB_DBL,
-                                        INTENT_RELATIVE_COLORIMETRIC, 0);
-        from_device_ = cmsCreateTransform(device_profile, TYPE_RGB_DBL, pcs, TYPE_XYZ_DBL,
-                                          INTENT_RELATIVE_COLORIMETRIC, 0);
-        cmsCloseProfile(pcs);
-        cmsCloseProfile(device_profile);
-        if (!to_device_ || !from_device_)
-            throw service_error("the profile " + profile.string() + " has no usable transform");
+        open_profile(profile);
         const cmsCIEXYZ* D50 = cmsD50_XYZ();
         const vector3 unit_white = XYZ_of_xy(d.white[0], d.white[1], 1);
         to_PCS_ =
@@ -218,6 +204,73 @@ device::device(const device_description& d, const std::filesystem::path& descrip
     }
 }
 
+namespace {
+
+struct profile_closer {
+    void operator()(void* profile) const { cmsCloseProfile(profile); }
+};
+using profile_handle = std::unique_ptr<void, profile_closer>;
+
+// LittleCMS takes the PCS-to-device direction of the relative colorimetric intent from the
+// first of these tables that the profile holds, and only without any of them from the
+// colorant matrix and tone curves.
+bool has_output_table(cmsHPROFILE profile) {
+    return cmsIsTag(profile, cmsSigBToD1Tag) || cmsIsTag(profile, cmsSigBToA1Tag) ||
+           cmsIsTag(profile, cmsSigBToA0Tag);
+}
+
+} // namespace
+
+void device::open_profile(const std::filesystem::path& path) {
+    const std::string name = "the profile " + path.string();
+    profile_handle profile(cmsOpenProfileFromFile(path.c_str(), "r"));
+    if (!profile)
+        throw service_error(name + " cannot be read");
+    if (cmsGetColorSpace(profile.get()) != cmsSigRgbData)
+        throw service_error(name + " is not an RGB profile");
+
+    if (!has_output_table(profile.get()) && cmsIsMatrixShaper(profile.get())) {
+        const cmsTagSignature colorant_tags[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag,
+                                                  cmsSigBlueColorantTag};
+        const cmsTagSignature curve_tags[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag,
+                                               cmsSigBlueTRCTag};
+        matrix3 colorants;
+        for (int c = 0; c < 3; ++c) {
+            const auto* XYZ =
+                static_cast<const cmsCIEXYZ*>(cmsReadTag(profile.get(), colorant_tags[c]));
+            const auto* curve =
+                static_cast<const cmsToneCurve*>(cmsReadTag(profile.get(), curve_tags[c]));
+            if (!XYZ || !curve)
+                throw service_error(name + " has unreadable colorants or tone curves");
+            colorants.m[0][c] = XYZ->X;
+            colorants.m[1][c] = XYZ->Y;
+            colorants.m[2][c] = XYZ->Z;
+            const double at_0 = cmsEvalToneCurveFloat(curve, 0);
+            const double at_1 = cmsEvalToneCurveFloat(curve, 1);
+            linear_low_[c] = std::min(at_0, at_1);
+            linear_high_[c] = std::max(at_0, at_1);
+        }
+        if (std::abs(colorants.determinant()) < 1e-6)
+            throw service_error(name + ": the colorants do not span a colour space");
+        PCS_to_linear_ = colorants.inverse();
+        icc_matrix_shaper_ = true;
+    }
+
+    profile_handle pcs(cmsCreateXYZProfile());
+    to_device_ = cmsCreateTransform(pcs.get(), TYPE_XYZ_DBL, profile.get(), TYPE_RGB_DBL,
+                                    INTENT_RELATIVE_COLORIMETRIC, 0);
+    from_device_ = cmsCreateTransform(profile.get(), TYPE_RGB_DBL, pcs.get(), TYPE_XYZ_DBL,
+                                      INTENT_RELATIVE_COLORIMETRIC, 0);
+    if (!to_device_ || !from_device_) {
+        if (to_device_)
+            cmsDeleteTransform(to_device_);
+        if (from_device_)
+            cmsDeleteTransform(from_device_);
+        to_device_ = from_device_ = nullptr;
+        throw service_error(name + " has no usable transform");
+    }
+}
+
 device::~device() {
     if (to_device_)
         cmsDeleteTransform(to_device_);
@@ -249,31 +302,67 @@ double clip(double v) {
 
 } // namespace
 
-bool device::in_gamut(const vector3& XYZ) const {
-    vector3 v;
-    if (icc_) {
-        const vector3 pcs = to_PCS_ * XYZ;
-        cmsDoTransform(to_device_, pcs.data(), v.data(), 1);
-    } else {
-        v = to_linear_ * XYZ;
-        for (int c = 0; c < 3; ++c)
-            v[c] += offset_[c];
+void device::icc_translate(double* PCS, std::size_t count, double* values, bool* in) const {
+    for (std::size_t i = 0; i < count; ++i) {
+        double* p = PCS + 3 * i;
+        in[i] = std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+        if (!in[i])
+            p[0] = p[1] = p[2] = 0;
     }
+    cmsDoTransform(to_device_, PCS, values, static_cast<cmsUInt32Number>(count));
+    if (icc_matrix_shaper_) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const vector3 linear =
+                PCS_to_linear_ * vector3{PCS[3 * i], PCS[3 * i + 1], PCS[3 * i + 2]};
+            for (int c = 0; c < 3; ++c)
+                in[i] = in[i] && linear[c] >= linear_low_[c] - gamut_tolerance &&
+                        linear[c] <= linear_high_[c] + gamut_tolerance;
+        }
+        return;
+    }
+    // The round trip through a realisable device colour.
+    double device_values[icc_block * 3];
+    double back[icc_block * 3];
+    for (std::size_t k = 0; k < 3 * count; ++k)
+        device_values[k] = clip(values[k]);
+    cmsDoTransform(from_device_, device_values, back, static_cast<cmsUInt32Number>(count));
+    for (std::size_t i = 0; i < count; ++i) {
+        const cmsCIEXYZ sent{PCS[3 * i], PCS[3 * i + 1], PCS[3 * i + 2]};
+        const cmsCIEXYZ returned{back[3 * i], back[3 * i + 1], back[3 * i + 2]};
+        cmsCIELab sent_Lab{}, returned_Lab{};
+        cmsXYZ2Lab(cmsD50_XYZ(), &sent_Lab, &sent);
+        cmsXYZ2Lab(cmsD50_XYZ(), &returned_Lab, &returned);
+        in[i] = in[i] && cmsDeltaE(&sent_Lab, &returned_Lab) <= icc_round_trip_limit;
+    }
+}
+
+bool device::in_gamut(const vector3& XYZ) const {
+    if (icc_) {
+        vector3 pcs = to_PCS_ * XYZ;
+        vector3 values;
+        bool in = false;
+        icc_translate(pcs.data(), 1, values.data(), &in);
+        return in;
+    }
+    vector3 v = to_linear_ * XYZ;
+    for (int c = 0; c < 3; ++c)
+        v[c] += offset_[c];
     return inside(v[0]) && inside(v[1]) && inside(v[2]);
 }
 
 __RGB_coordinate device::to_RGB(const vector3& XYZ, bool mark) const {
     vector3 v;
+    bool in = false;
     if (icc_) {
-        const vector3 pcs = to_PCS_ * XYZ;
-        cmsDoTransform(to_device_, pcs.data(), v.data(), 1);
+        vector3 pcs = to_PCS_ * XYZ;
+        icc_translate(pcs.data(), 1, v.data(), &in);
     } else {
         v = to_linear_ * XYZ;
         for (int c = 0; c < 3; ++c)
             v[c] += offset_[c];
+        in = inside(v[0]) && inside(v[1]) && inside(v[2]);
     }
     __RGB_coordinate out{};
-    const bool in = inside(v[0]) && inside(v[1]) && inside(v[2]);
     out.in_gamut = in ? 1 : 0;
     if (mark && !in)
         return out;
@@ -306,24 +395,23 @@ void device::translate_list(const __XYZ_coordinate* XYZs, std::size_t count, con
                             bool mark, __RGB_coordinate* RGBs) const {
     if (icc_) {
         // LittleCMS works on blocks; the buffers live on the stack.
-        constexpr std::size_t block = 256;
-        double in[block * 3];
-        double out[block * 3];
+        double in[icc_block * 3];
+        double out[icc_block * 3];
+        bool ok[icc_block];
         const matrix3 m = to_PCS_ * pre;
-        for (std::size_t start = 0; start < count; start += block) {
-            const std::size_t n = std::min(block, count - start);
+        for (std::size_t start = 0; start < count; start += icc_block) {
+            const std::size_t n = std::min(icc_block, count - start);
             for (std::size_t i = 0; i < n; ++i) {
                 const __XYZ_coordinate& p = XYZs[start + i];
                 const vector3 pcs = m * vector3{p.X, p.Y, p.Z};
                 std::copy(pcs.begin(), pcs.end(), in + 3 * i);
             }
-            cmsDoTransform(to_device_, in, out, static_cast<cmsUInt32Number>(n));
+            icc_translate(in, n, out, ok);
             for (std::size_t i = 0; i < n; ++i) {
                 const double* v = out + 3 * i;
                 __RGB_coordinate& q = RGBs[start + i];
-                const bool ok = inside(v[0]) && inside(v[1]) && inside(v[2]);
-                q.in_gamut = ok ? 1 : 0;
-                const bool black = mark && !ok;
+                q.in_gamut = ok[i] ? 1 : 0;
+                const bool black = mark && !ok[i];
                 q.R = black ? 0 : static_cast<std::uint16_t>(std::lround(255 * clip(v[0])));
                 q.G = black ? 0 : static_cast<std::uint16_t>(std::lround(255 * clip(v[1])));
                 q.B = black ? 0 : static_cast<std::uint16_t>(std::lround(255 * clip(v[2])));

@@ -37,6 +37,12 @@ device_description parse_device_description(const std::string& text, const std::
 
 // A linear value is in gamut within this tolerance (about half a code value at full scale).
 inline constexpr double gamut_tolerance = 0.002;
+// A colour is in the gamut of an ICC LUT profile when its round trip through the profile
+// (PCS -> device values clipped to 0..1 -> PCS) moves it by at most this CIE 1976 colour
+// difference. A colour outside comes back on the gamut boundary, moved by about its distance
+// from the gamut; one inside moves only by the tables' interpolation error, below 2 for a
+// 33-point table except within about 2 of the gamut edge.
+inline constexpr double icc_round_trip_limit = 2.0;
 
 class device {
 public:
@@ -81,9 +87,23 @@ private:
     matrix3 from_PCS_;
     void* to_device_ = nullptr;   // cmsHTRANSFORM XYZ_DBL -> RGB_DBL
     void* from_device_ = nullptr; // cmsHTRANSFORM RGB_DBL -> XYZ_DBL
+    // The gamut of a matrix/shaper profile: the linear device values of a PCS colour, unbounded,
+    // lie within what the tone curves reach from device values 0 to 1 (with gamut_tolerance).
+    // A LUT profile uses the round trip instead (icc_round_trip_limit).
+    static constexpr std::size_t icc_block = 256;
+    bool icc_matrix_shaper_ = false;
+    matrix3 PCS_to_linear_;
+    vector3 linear_low_{};
+    vector3 linear_high_{};
 
     double encode(double linear) const;
     double decode(double encoded) const;
+    // Opens the profile, creates the transforms and prepares the gamut test; throws
+    // service_error.
+    void open_profile(const std::filesystem::path& path);
+    // The ICC translation of `count` (at most icc_block) PCS colours to device values, and
+    // their gamut flags. Non-finite colours come out black and out of gamut.
+    void icc_translate(double* PCS, std::size_t count, double* values, bool* in) const;
 };
 
 // Where the user's device descriptions live: $QUASPECT_HOME/CorvantixQUASPECT/Framework/

@@ -1,10 +1,13 @@
 #include "framework_fixture.h"
 
 #include "platform/registry.h"
+#include "services/framework/device.h"
 #include "tests/support/test_home.h"
 
 #include <lcms2.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -371,6 +374,295 @@ TEST_F(framework_test, IccProfileDescription) {
     CoTaskMemFree(result);
     data->Release();
     monitor->Release();
+}
+
+// Debian's icc-profiles-free, installed by scripts/setup.sh.
+const std::filesystem::path system_profiles = "/usr/share/color/icc";
+
+// A device description of an ICC profile with a D65 white of luminance 100.
+std::string icc_description(const std::filesystem::path& profile) {
+    return "Model = icc\nProfile = " + profile.string() +
+           "\nWhite = 0.3127 0.3290\nWhiteLuminance = 100\nCalibrated = yes\n"
+           "CalibrationTime = 42\n";
+}
+
+// Linear sRGB (IEC 61966-2-1) to D65-relative XYZ with Y = 100 at white.
+__XYZ_coordinate XYZ_of_linear_sRGB(const std::array<double, 3>& rgb) {
+    const double m[3][3] = {
+        {0.4124, 0.3576, 0.1805}, {0.2126, 0.7152, 0.0722}, {0.0193, 0.1192, 0.9505}};
+    __XYZ_coordinate out{};
+    float* xyz[3] = {&out.X, &out.Y, &out.Z};
+    for (int r = 0; r < 3; ++r)
+        *xyz[r] =
+            static_cast<float>(100 * (m[r][0] * rgb[0] + m[r][1] * rgb[1] + m[r][2] * rgb[2]));
+    return out;
+}
+
+// `count` random linear sRGB colours, the first half inside the unit cube, the second half with
+// at least one component outside it (in -0.4 .. 1.4).
+std::vector<std::array<double, 3>> linear_sRGB_colours(std::size_t count) {
+    std::mt19937 random(4711);
+    std::uniform_real_distribution<double> inside(0.0, 1.0);
+    std::uniform_real_distribution<double> wide(-0.4, 1.4);
+    std::vector<std::array<double, 3>> out;
+    while (out.size() < count / 2)
+        out.push_back({inside(random), inside(random), inside(random)});
+    while (out.size() < count) {
+        const std::array<double, 3> c{wide(random), wide(random), wide(random)};
+        if (std::any_of(c.begin(), c.end(), [](double v) { return v < 0 || v > 1; }))
+            out.push_back(c);
+    }
+    return out;
+}
+
+// Translates a list on the monitor as currently described.
+std::vector<__RGB_coordinate> monitor_list(const std::vector<__XYZ_coordinate>& colours,
+                                           char mark) {
+    auto* monitor =
+        create_framework<ITranslate_XYZ_to_MonitorRGB>(IID_ITranslate_XYZ_to_MonitorRGB);
+    std::vector<__RGB_coordinate> out;
+    if (!monitor)
+        return out;
+    std::vector<__XYZ_coordinate> input = colours;
+    __XYZ_List list{static_cast<ULONG>(input.size()), input.data()};
+    __RGB_List* result = nullptr;
+    EXPECT_EQ(monitor->TranslateXYZList(&list, 1, 1, 0, mark, &result), S_OK);
+    if (result) {
+        out.assign(result->RGBs, result->RGBs + result->count);
+        CoTaskMemFree(result->RGBs);
+        CoTaskMemFree(result);
+    }
+    monitor->Release();
+    return out;
+}
+
+// The ICC sRGB monitor answers like the analytic sRGB monitor: the same device values (within
+// one code) and the same gamut flags, in the list, the record translation and the gamut query.
+TEST_F(framework_test, IccsRGBMonitorAgreesWithTheAnalyticOneOnValuesAndGamut) {
+    const std::filesystem::path sRGB = system_profiles / "sRGB.icc";
+    ASSERT_TRUE(std::filesystem::exists(sRGB)) << sRGB << ": run scripts/setup.sh";
+    const auto linear = linear_sRGB_colours(1000);
+    std::vector<__XYZ_coordinate> colours;
+    for (const auto& c : linear)
+        colours.push_back(XYZ_of_linear_sRGB(c));
+
+    const auto analytic = monitor_list(colours, 0); // the default description
+    quaspect_test::write_file(device_file("monitor.txt"), icc_description(sRGB));
+    const auto icc = monitor_list(colours, 0);
+    const auto icc_marked = monitor_list(colours, 1);
+    ASSERT_EQ(analytic.size(), colours.size());
+    ASSERT_EQ(icc.size(), colours.size());
+    ASSERT_EQ(icc_marked.size(), colours.size());
+
+    auto* data = create_framework<IMonitorCalibrationData>(IID_IMonitorCalibrationData);
+    ASSERT_NE(data, nullptr);
+    // The profile's colorants are rounded to 16-bit fractions and adapted to D50 by its maker:
+    // near the gamut edges its linear values differ from the analytic ones by up to about 5e-4. A
+    // colour whose linear value lies within a hair (1e-3) of the edge of the tolerance band may
+    // fall either way and is left out of the flag comparison.
+    constexpr double hair = 1e-3;
+    std::size_t compared = 0, outside = 0, excepted = 0;
+    int worst = 0;
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "colour " << i << ": linear sRGB " << linear[i][0] << " "
+                                        << linear[i][1] << " " << linear[i][2]);
+        const __RGB_coordinate& a = analytic[i];
+        const __RGB_coordinate& b = icc[i];
+        worst = std::max({worst, std::abs(a.R - b.R), std::abs(a.G - b.G), std::abs(a.B - b.B)});
+        EXPECT_LE(std::abs(a.R - b.R), 1);
+        EXPECT_LE(std::abs(a.G - b.G), 1);
+        EXPECT_LE(std::abs(a.B - b.B), 1);
+
+        __RGB_coordinate* record = nullptr;
+        char in_gamut = 2;
+        ASSERT_EQ(data->TranslateXYZRecord(&colours[i], 1, 1, 0, 5, &record), S_OK);
+        ASSERT_EQ(data->IsInGamut(&colours[i], 1, 1, &in_gamut), S_OK);
+        EXPECT_EQ(record->in_gamut, b.in_gamut);
+        EXPECT_EQ(in_gamut, b.in_gamut);
+        EXPECT_EQ(icc_marked[i].in_gamut, b.in_gamut);
+        if (!b.in_gamut) {
+            EXPECT_EQ(icc_marked[i].R + icc_marked[i].G + icc_marked[i].B, 0);
+        }
+        CoTaskMemFree(record);
+
+        const bool near_edge = std::any_of(linear[i].begin(), linear[i].end(), [&](double v) {
+            return std::abs(v + framework::gamut_tolerance) < hair ||
+                   std::abs(v - 1 - framework::gamut_tolerance) < hair;
+        });
+        if (near_edge) {
+            ++excepted;
+            continue;
+        }
+        ++compared;
+        outside += a.in_gamut ? 0 : 1;
+        EXPECT_EQ(a.in_gamut, b.in_gamut);
+    }
+    RecordProperty("worst_code_difference", worst);
+    RecordProperty("excepted_near_edge", static_cast<int>(excepted));
+    EXPECT_GE(compared, 990u);
+    EXPECT_GE(outside, 490u); // the outside half is out of gamut on both
+    data->Release();
+}
+
+// A saturated green inside Adobe RGB (1998) lies outside sRGB: a printer described by the Adobe
+// RGB profile holds it, a monitor described by the sRGB profile does not, in every translation.
+TEST_F(framework_test, AdobeRgbGreenIsInGamutOnlyUnderTheAdobeRgbProfile) {
+    const std::filesystem::path sRGB = system_profiles / "sRGB.icc";
+    const std::filesystem::path adobe = system_profiles / "compatibleWithAdobeRGB1998.icc";
+    ASSERT_TRUE(std::filesystem::exists(sRGB) && std::filesystem::exists(adobe))
+        << "run scripts/setup.sh";
+    quaspect_test::write_file(device_file("monitor.txt"), icc_description(sRGB));
+    quaspect_test::write_file(device_file("printer.txt"), icc_description(adobe));
+    auto* monitor =
+        create_framework<ITranslate_XYZ_to_MonitorRGB>(IID_ITranslate_XYZ_to_MonitorRGB);
+    auto* printer =
+        create_framework<ITranslate_XYZ_to_PrinterRGB>(IID_ITranslate_XYZ_to_PrinterRGB);
+    auto* monitor_data = create_framework<IMonitorCalibrationData>(IID_IMonitorCalibrationData);
+    auto* printer_data = create_framework<IPrinterCalibrationData>(IID_IPrinterCalibrationData);
+    ASSERT_TRUE(monitor && printer && monitor_data && printer_data);
+
+    // Linear Adobe RGB 0.05, 0.8, 0.05 (D65): XYZ by the Adobe RGB (1998) primaries; its linear
+    // sRGB red is about -0.25.
+    __XYZ_coordinate green{18.66f, 52.06f, 10.75f};
+    // And a mid grey, inside both.
+    __XYZ_coordinate grey{0.3127f / 0.3290f * 20, 20, (1 - 0.3127f - 0.3290f) / 0.3290f * 20};
+    struct row {
+        const char* name;
+        __XYZ_coordinate XYZ;
+        bool on_monitor;
+        bool on_printer;
+    };
+    for (row r : {row{"green", green, false, true}, row{"grey", grey, true, true}}) {
+        SCOPED_TRACE(r.name);
+        char in = 2;
+        ASSERT_EQ(monitor_data->IsInGamut(&r.XYZ, 1, 1, &in), S_OK);
+        EXPECT_EQ(in, r.on_monitor);
+        ASSERT_EQ(printer_data->IsInGamut(&r.XYZ, 1, 1, &in), S_OK);
+        EXPECT_EQ(in, r.on_printer);
+        WORD R = 0, G = 0, B = 0;
+        ASSERT_EQ(monitor->TranslateXYZ(r.XYZ.X, r.XYZ.Y, r.XYZ.Z, 1, 1, 0, &R, &G, &B, &in), S_OK);
+        EXPECT_EQ(in, r.on_monitor);
+        __XYZ_coordinate item = r.XYZ;
+        __XYZ_List list{1, &item};
+        __RGB_List* result = nullptr;
+        ASSERT_EQ(printer->TranslateXYZList(&list, 1, 1, 0, 1, &result), S_OK);
+        EXPECT_EQ(result->RGBs[0].in_gamut, r.on_printer);
+        CoTaskMemFree(result->RGBs);
+        CoTaskMemFree(result);
+        ASSERT_EQ(monitor->TranslateXYZList(&list, 1, 1, 0, 1, &result), S_OK);
+        EXPECT_EQ(result->RGBs[0].in_gamut, r.on_monitor);
+        CoTaskMemFree(result->RGBs);
+        CoTaskMemFree(result);
+    }
+    monitor->Release();
+    printer->Release();
+    monitor_data->Release();
+    printer_data->Release();
+}
+
+// Samples an sRGB transform of LittleCMS into a 33-point colour lookup table.
+cmsInt32Number sample_transform(const cmsUInt16Number in[], cmsUInt16Number out[],
+                                void* transform) {
+    cmsDoTransform(static_cast<cmsHTRANSFORM>(transform), in, out, 1);
+    return TRUE;
+}
+
+cmsPipeline* lookup_table(cmsHTRANSFORM transform) {
+    cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, 3, 3);
+    cmsStage* table = cmsStageAllocCLut16bit(nullptr, 33, 3, 3, nullptr);
+    cmsStageSampleCLut16bit(table, sample_transform, transform, 0);
+    cmsPipelineInsertStage(pipeline, cmsAT_END, table);
+    return pipeline;
+}
+
+// Writes an sRGB display profile made of lookup tables only (Lab connection space, one table
+// each way), as LUT-based profiles are made from measurements.
+void write_lut_sRGB_profile(const std::filesystem::path& path) {
+    cmsHPROFILE sRGB = cmsCreate_sRGBProfile();
+    cmsHPROFILE Lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM to_Lab =
+        cmsCreateTransform(sRGB, TYPE_RGB_16, Lab, TYPE_LabV2_16, INTENT_RELATIVE_COLORIMETRIC, 0);
+    cmsHTRANSFORM to_RGB =
+        cmsCreateTransform(Lab, TYPE_LabV2_16, sRGB, TYPE_RGB_16, INTENT_RELATIVE_COLORIMETRIC, 0);
+    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(profile, 2.1); // lut16 tables, in the version 2 Lab encoding
+    cmsSetDeviceClass(profile, cmsSigDisplayClass);
+    cmsSetColorSpace(profile, cmsSigRgbData);
+    cmsSetPCS(profile, cmsSigLabData);
+    cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    cmsPipeline* A2B = lookup_table(to_Lab);
+    cmsPipeline* B2A = lookup_table(to_RGB);
+    cmsWriteTag(profile, cmsSigAToB0Tag, A2B);
+    cmsWriteTag(profile, cmsSigBToA0Tag, B2A);
+    std::filesystem::create_directories(path.parent_path());
+    EXPECT_TRUE(cmsSaveProfileToFile(profile, path.c_str()));
+    cmsPipelineFree(A2B);
+    cmsPipelineFree(B2A);
+    cmsCloseProfile(profile);
+    cmsDeleteTransform(to_Lab);
+    cmsDeleteTransform(to_RGB);
+    cmsCloseProfile(Lab);
+    cmsCloseProfile(sRGB);
+}
+
+// CIELab of D65-relative XYZ (Y = 100 at white).
+cmsCIELab Lab_of(const __XYZ_coordinate& c) {
+    const cmsCIEXYZ XYZ{c.X / 100.0, c.Y / 100.0, c.Z / 100.0};
+    const cmsCIExyY D65_xyY{0.3127, 0.3290, 1.0};
+    cmsCIEXYZ D65{};
+    cmsxyY2XYZ(&D65, &D65_xyY);
+    cmsCIELab Lab{};
+    cmsXYZ2Lab(&D65, &Lab, &XYZ);
+    return Lab;
+}
+
+// A LUT profile answers by its round trip: colours well inside sRGB are in gamut, colours well
+// outside are out of gamut. Within twice the round-trip limit of the gamut edge the tables'
+// interpolation decides, and those colours are left out.
+TEST_F(framework_test, LutProfileAnswersTheGamutByItsRoundTrip) {
+    write_lut_sRGB_profile(device_file("lut_sRGB.icc"));
+    quaspect_test::write_file(device_file("monitor.txt"), icc_description("lut_sRGB.icc"));
+    const auto linear = linear_sRGB_colours(1000);
+    std::vector<__XYZ_coordinate> colours;
+    for (const auto& c : linear)
+        colours.push_back(XYZ_of_linear_sRGB(c));
+    const auto lut = monitor_list(colours, 0);
+    ASSERT_EQ(lut.size(), colours.size());
+
+    // A colour's distance from the gamut edge: outside, its colour difference from its clipped
+    // self; inside, the least difference from the colours with one component moved to the
+    // nearer face of the cube.
+    auto edge_distance = [](const std::array<double, 3>& rgb, bool in_cube) {
+        const cmsCIELab Lab = Lab_of(XYZ_of_linear_sRGB(rgb));
+        double distance = 1e9;
+        for (int c = 0; c < (in_cube ? 3 : 1); ++c) {
+            std::array<double, 3> moved = rgb;
+            if (in_cube)
+                moved[c] = moved[c] < 0.5 ? 0 : 1;
+            else
+                for (double& v : moved)
+                    v = std::clamp(v, 0.0, 1.0);
+            const cmsCIELab edge = Lab_of(XYZ_of_linear_sRGB(moved));
+            distance = std::min(distance, cmsDeltaE(&Lab, &edge));
+        }
+        return distance;
+    };
+    std::size_t inside = 0, outside = 0;
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "colour " << i << ": linear sRGB " << linear[i][0] << " "
+                                        << linear[i][1] << " " << linear[i][2]);
+        const bool in_cube = std::all_of(linear[i].begin(), linear[i].end(),
+                                         [](double v) { return v >= 0 && v <= 1; });
+        const double distance = edge_distance(linear[i], in_cube);
+        if (distance <= 2 * framework::icc_round_trip_limit)
+            continue;
+        ++(in_cube ? inside : outside);
+        EXPECT_EQ(lut[i].in_gamut, in_cube ? 1 : 0) << "distance from the edge " << distance;
+    }
+    RecordProperty("inside", static_cast<int>(inside));
+    RecordProperty("outside", static_cast<int>(outside));
+    EXPECT_GE(inside, 300u);
+    EXPECT_GE(outside, 300u);
 }
 
 TEST(framework_registration, CreatedOnlyWhileRegistered) {
