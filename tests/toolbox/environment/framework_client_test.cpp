@@ -37,13 +37,15 @@ TEST_F(framework_client, ServicesAnswerThroughTheWrappers) {
     ASSERT_EQ(register_module(FRAMEWORK_PATH), S_OK);
     framework__start();
     EXPECT_TRUE(framework__illuminant_is_valid(1));
-    EXPECT_FALSE(framework__illuminant_is_valid(4));
+    EXPECT_TRUE(framework__illuminant_is_valid(4));
+    EXPECT_FALSE(framework__illuminant_is_valid(10));
     EXPECT_TRUE(framework__observer_is_valid(2));
     EXPECT_FALSE(framework__observer_is_valid(3));
     EXPECT_EQ(framework__illuminant_name(2), "D50");
     EXPECT_EQ(framework__illuminant_name(99), "Unknown");
     EXPECT_EQ(framework__observer_name(2), "10");
-    EXPECT_EQ(framework__illuminant_list(true), (std::vector<ULONG>{1, 2, 3, 7, 8, 9, 42, 43}));
+    EXPECT_EQ(framework__illuminant_list(true),
+              (std::vector<ULONG>{1, 2, 3, 4, 5, 6, 7, 8, 9, 20, 41, 42, 43}));
     EXPECT_EQ(framework__observer_list(), (std::vector<ULONG>{1, 2}));
 
     const framework_triple white = framework__reference_white(1, 1);
@@ -59,7 +61,7 @@ TEST_F(framework_client, ServicesAnswerThroughTheWrappers) {
 
     // A failing white request is an error, never a silent zero.
     testing::internal::CaptureStdout();
-    EXPECT_THROW(framework__reference_white(4, 1), E_tanagrin_error);
+    EXPECT_THROW(framework__reference_white(10, 1), E_tanagrin_error);
     EXPECT_NE(testing::internal::GetCapturedStdout().find("[framework__reference_white]"),
               std::string::npos);
 }
