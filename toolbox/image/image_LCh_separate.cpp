@@ -454,6 +454,7 @@ std::optional<std::uint16_t> install_cluster(LCh_image& image, const cluster_inp
     if (entries > 0xFFFFFFFFu)
         error__report(automatic_function, "object too large for an LCh image");
     LCh_pixel_list list = LCh_pixel_list__create(static_cast<std::uint32_t>(entries));
+    list.entries.reserve(static_cast<std::size_t>(entries));
     for (std::uint32_t g : groups) {
         const cluster_group& group = input.groups[g];
         for (std::uint32_t m = 0; m < group.member_count; ++m) {
