@@ -11,6 +11,7 @@
 #include "toolbox/environment/environment.h"
 #include "toolbox/environment/framework_client.h"
 #include "toolbox/foundation/foundation.h"
+#include "toolbox/image/separation_criteria.h"
 #include "toolbox/synthetic/synthetic.h"
 
 #include <cstddef>
@@ -45,6 +46,8 @@ constexpr library_stage stages[] = {
     // Synthetic reflectance registers its curve methods once the device interfaces are there.
     {synthetic__start, synthetic__stop},
     {base_colour_generator__register_all, base_colour_generator__unregister_all},
+    // Separation's polygon-edges setting starts off.
+    {separation_criteria__start, separation_criteria__stop},
 };
 
 struct library_state {
