@@ -42,11 +42,11 @@ struct colour_display_entry {
     std::optional<colour_coordinates> Lab;
 };
 
-// The kinds whose CIE L*a*b* the tool shows: reflectance and the colour spaces that keep their
-// luminance.
+// The kinds whose CIE L*a*b* the tool shows: reflectance, the colour spaces that keep their
+// luminance and monitor RGB.
 bool has_Lab(std::int32_t kind) {
     return kind == colour_reflectance || kind == colour_CIE_XYZ ||
-           (kind >= colour_CIE_xyY && kind <= colour_Hunter_Lab);
+           (kind >= colour_CIE_xyY && kind <= colour_Hunter_Lab) || kind == colour_RGB_device;
 }
 
 std::string source_of(const colour& c) {
