@@ -1,6 +1,8 @@
 #include "toolbox/library/library.h"
 
+#include "toolbox/base_colour/base_colour.h"
 #include "toolbox/base_colour/base_colour_generator.h"
+#include "toolbox/base_colour/colour_set.h"
 #include "toolbox/base_colour/gamut_mode.h"
 #include "toolbox/base_colour/gloss.h"
 #include "toolbox/colour/colour.h"
@@ -36,6 +38,9 @@ constexpr library_stage stages[] = {
     // Colour differences (M&S 89 asks the illuminant service for its illuminants) and the gloss
     // compensation tables.
     {colour_difference__start, colour_difference__stop},
+    // The working colour kind of base colours and the tolerances of the colour-set sort.
+    {base_colour__start, base_colour__stop},
+    {colour_set__start, colour_set__stop},
     {ms89__start, ms89__stop},
     {gloss_compensation__start, gloss_compensation__stop},
     // The gamut adjustment modes and the gloss ladder close the colour model.

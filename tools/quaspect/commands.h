@@ -2,7 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
+
+namespace CLI {
+class App;
+}
 
 // Options every command sees.
 struct tool_options {
@@ -75,3 +80,7 @@ struct render_request {
 // The image with its principal object recoloured to the colour, rendered through the
 // component's GetImageData and written as a PNG.
 int command__render(const tool_options& options, const render_request& request);
+
+// "colours show|write|sort|select" for colour sets (.col files): registers the commands, which set
+// `run` to the work asked for.
+void add_colour_set_commands(CLI::App& app, const tool_options& options, std::function<int()>& run);
