@@ -2,7 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
+
+namespace CLI {
+class App;
+}
 
 // Options every command sees.
 struct tool_options {
@@ -75,3 +80,8 @@ struct render_request {
 // The image with its principal object recoloured to the colour, rendered through the
 // component's GetImageData and written as a PNG.
 int command__render(const tool_options& options, const render_request& request);
+
+// "colours show FILE", "colours write IN OUT.qtx" and "append ENV_FILE ...": colour files and the
+// environment-file appends of the component.
+void add_colour_file_commands(CLI::App& app, const tool_options& options,
+                              std::function<int()>& run);
