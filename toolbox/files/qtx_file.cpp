@@ -276,6 +276,15 @@ std::optional<timed_colour> section_colour(const section_fields& fields, const s
     return result;
 }
 
+// Ends the progress it started however the reading ends.
+class progress_scope {
+public:
+    progress_scope(const char* title, std::uint32_t steps) { progress__start(title, steps); }
+    ~progress_scope() { progress__finish(); }
+    progress_scope(const progress_scope&) = delete;
+    progress_scope& operator=(const progress_scope&) = delete;
+};
+
 // ---- Writing ----------------------------------------------------------------------------------
 
 // Texts go on one line each: a line break inside one would start another field.
@@ -296,37 +305,28 @@ std::string number_text(float value) {
     return std::string(buffer, result.ptr);
 }
 
+std::vector<std::string_view> split(std::string_view text, std::string_view delimiter) {
+    std::vector<std::string_view> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t at = text.find(delimiter, start);
+        parts.push_back(text.substr(start, at == std::string_view::npos ? at : at - start));
+        if (at == std::string_view::npos)
+            return parts;
+        start = at + delimiter.size();
+    }
+}
+
 // The value of one of the colour's own QTX fields (either prefix); none when it has no such field.
 std::optional<std::string> QTX_field(const colour& c, std::string_view name) {
     if (!c.QTX_extra || c.QTX_extra->delimiter.empty())
         return std::nullopt;
-    const colour_QTX_extra& extra = *c.QTX_extra;
-    const std::string_view delimiter = extra.delimiter;
-    std::size_t field_start = 0, data_start = 0;
-    for (;;) {
-        const std::size_t field_end = extra.fields.find(delimiter, field_start);
-        const std::size_t data_end = extra.data.find(delimiter, data_start);
-        const std::string_view field =
-            std::string_view(extra.fields)
-                .substr(field_start, field_end == std::string::npos ? std::string::npos
-                                                                    : field_end - field_start);
-        if ((starts_with(field, qtx_key::standard_prefix) ||
-             starts_with(field, qtx_key::batch_prefix)) &&
-            field.substr(4) == name) {
-            const std::string_view data =
-                data_start > extra.data.size()
-                    ? std::string_view()
-                    : std::string_view(extra.data)
-                          .substr(data_start, data_end == std::string::npos
-                                                  ? std::string::npos
-                                                  : data_end - data_start);
-            return std::string(data);
-        }
-        if (field_end == std::string::npos || data_end == std::string::npos)
-            return std::nullopt;
-        field_start = field_end + delimiter.size();
-        data_start = data_end + delimiter.size();
-    }
+    const std::vector<std::string_view> fields = split(c.QTX_extra->fields, c.QTX_extra->delimiter);
+    const std::vector<std::string_view> data = split(c.QTX_extra->data, c.QTX_extra->delimiter);
+    for (std::size_t i = 0; i < fields.size() && i < data.size(); ++i)
+        for (std::string_view prefix : {qtx_key::standard_prefix, qtx_key::batch_prefix})
+            if (starts_with(fields[i], prefix) && fields[i].substr(prefix.size()) == name)
+                return std::string(data[i]);
+    return std::nullopt;
 }
 
 std::string instrument_type(const colour& c) {
@@ -447,43 +447,44 @@ bool qtx_file__read_qtx_colours(file_stream& stream, standard_and_batches& colou
 
     std::optional<timed_colour> standard;
     std::vector<timed_colour> batches;
-    progress__start("Reading QTX colours", batch_sections);
-    for (std::size_t h = 0; h < headers.size(); ++h) {
-        const section_header& header = headers[h].header;
-        const std::size_t end = h + 1 < headers.size() ? headers[h + 1].line : lines.size();
-        section_fields fields(header,
-                              header.standard ? qtx_key::standard_prefix : qtx_key::batch_prefix);
-        for (std::size_t i = headers[h].line + 1; i < end; ++i)
-            fields.add_line(lines[i]);
-        const std::string where =
-            stream.path() + " [" +
-            (header.standard ? qtx_key::standard_section : qtx_key::batch_section) + " " +
-            header.value + "] line " + std::to_string(headers[h].line + 1);
-        std::optional<timed_colour> entry = section_colour(fields, where);
-        if (!header.standard) {
-            if (entry)
-                batches.push_back(std::move(*entry));
-            progress__step();
-        } else if (entry && standard) {
-            warning__report_detail(read_function, "second standard section ignored", where);
-        } else if (entry) {
-            standard = std::move(entry);
+    {
+        const progress_scope reading("Reading QTX colours", batch_sections);
+        for (std::size_t h = 0; h < headers.size(); ++h) {
+            const section_header& header = headers[h].header;
+            const std::size_t end = h + 1 < headers.size() ? headers[h + 1].line : lines.size();
+            section_fields fields(header, header.standard ? qtx_key::standard_prefix
+                                                          : qtx_key::batch_prefix);
+            for (std::size_t i = headers[h].line + 1; i < end; ++i)
+                fields.add_line(lines[i]);
+            const std::string where =
+                stream.path() + " [" +
+                (header.standard ? qtx_key::standard_section : qtx_key::batch_section) + " " +
+                header.value + "] line " + std::to_string(headers[h].line + 1);
+            std::optional<timed_colour> entry = section_colour(fields, where);
+            if (!header.standard) {
+                if (entry)
+                    batches.push_back(std::move(*entry));
+                progress__step();
+            } else if (entry && standard) {
+                warning__report_detail(read_function, "second standard section ignored", where);
+            } else if (entry) {
+                standard = std::move(entry);
+            }
         }
     }
-    progress__finish();
 
     if (!standard) {
         warning__report_detail(read_function, "standard missing", stream.path());
         return false;
     }
     colours.standard = std::move(*standard);
-    progress__start("Installing QTX colours", static_cast<std::uint32_t>(batches.size()));
+    const progress_scope installing("Installing QTX colours",
+                                    static_cast<std::uint32_t>(batches.size()));
     colours.batches.reserve(batches.size());
     for (timed_colour& batch : batches) {
         colours.batches.push_back(std::move(batch));
         progress__step();
     }
-    progress__finish();
     return true;
 }
 
