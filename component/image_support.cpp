@@ -4,6 +4,7 @@
 #include "component/device_colour.h"
 #include "component/method_frame.h"
 #include "component/module_resources.h"
+#include "component/principal_object.h"
 #include "platform/bstr.h"
 #include "platform/server.h"
 #include "platform/task_memory.h"
@@ -20,7 +21,6 @@
 #include "toolbox/image/image_LCh_read.h"
 #include "toolbox/image/image_LCh_render.h"
 #include "toolbox/library/library.h"
-
 
 namespace {
 
@@ -183,11 +183,6 @@ HRESULT CQUASPECT_image_support::stored_background_RGB(colour CQUASPECT_image_su
         [RGB] { take_back(RGB); });
 }
 
-HRESULT CQUASPECT_image_support::not_implemented(REFIID interface_id) {
-    return component__run_method(
-        interface_id, [this] { lazy_initialise(); }, [] { return E_NOTIMPL; }, [] {});
-}
-
 // IAbout
 
 HRESULT CQUASPECT_image_support::get_name(BSTR* component_name) {
@@ -245,14 +240,7 @@ HRESULT CQUASPECT_image_support::GetImageData(
             if (!image || image->objects.empty())
                 return S_OK;
 
-            // The principal object: the last displayed one in list order, else the last one.
-            std::uint16_t principal = image->objects.back().object_id;
-            for (auto it = image->objects.rbegin(); it != image->objects.rend(); ++it) {
-                if (it->displayed) {
-                    principal = it->object_id;
-                    break;
-                }
-            }
+            const std::uint16_t principal = image_support__principal_object(*image);
             image_LCh__recolour_to_XYZ(*image, principal, {X, Y, Z}, used_illuminant, used_observer,
                                        true, static_cast<std::uint32_t>(render_mode), true);
             const ULONG width = image_LCh__width(*image);
@@ -562,36 +550,6 @@ HRESULT CQUASPECT_image_support::GetCMC2_1ColourDifference(
     return colour_difference(difference_CMC_2_1, standard_X, standard_Y, standard_Z, batch_X,
                              batch_Y, batch_Z, illuminant, observer, overall_delta, stimulus_L,
                              stimulus_a, stimulus_b, stimulus_C, stimulus_h);
-}
-
-// IWriteColour
-
-HRESULT CQUASPECT_image_support::AppendColourFromQTXFileToEnvironmentFile(BSTR, BSTR, ULONG) {
-    return not_implemented(IID_IWriteColour);
-}
-
-HRESULT CQUASPECT_image_support::AppendRecolouredImageToEnvironmentFile(BSTR, BSTR, BSTR, ULONG) {
-    return not_implemented(IID_IWriteColour);
-}
-
-HRESULT CQUASPECT_image_support::AppendMunsellN5ColourToEnvironmentFile(BSTR) {
-    return not_implemented(IID_IWriteColour);
-}
-
-HRESULT CQUASPECT_image_support::AppendMunsellN7ColourToEnvironmentFile(BSTR) {
-    return not_implemented(IID_IWriteColour);
-}
-
-HRESULT CQUASPECT_image_support::AppendBlackColourToEnvironmentFile(BSTR) {
-    return not_implemented(IID_IWriteColour);
-}
-
-HRESULT CQUASPECT_image_support::AppendWhiteColourToEnvironmentFile(BSTR) {
-    return not_implemented(IID_IWriteColour);
-}
-
-HRESULT CQUASPECT_image_support::AppendUserDefinedColourToEnvironmentFile(BSTR) {
-    return not_implemented(IID_IWriteColour);
 }
 
 // ICalibrationData

@@ -127,9 +127,10 @@ private:
                                   char enable_chromatic_adaptation,
                                   char mark_out_of_gamut_in_black_enabled, __RGB_coordinate** RGB);
 
-    // A method whose work is not available in this build: checks ran, library started, and the
-    // caller learns that nothing was done.
-    HRESULT not_implemented(REFIID interface_id);
+    // The background appenders: the chosen background (the M&S one for a missing user
+    // background) appended to the environment file as a named record with an empty name.
+    HRESULT append_background(BSTR environment_filename,
+                              colour CQUASPECT_image_support::*background);
 
     // The two difference methods: colour records of both XYZ colours under the pair, compared
     // with the given method.

@@ -157,7 +157,9 @@ std::optional<colour_set> read_set(const std::string& path) {
     return set;
 }
 
-int show(const tool_options& options, const std::string& path) {
+} // namespace
+
+int command__colour_set_show(const tool_options& options, const std::string& path) {
     return tool__with_library(path + " could not be read", [&] {
         const std::optional<colour_set> set = read_set(path);
         if (!set)
@@ -167,7 +169,8 @@ int show(const tool_options& options, const std::string& path) {
     });
 }
 
-int write(const tool_options& options, const std::string& input, const std::string& output) {
+int command__colour_set_write(const tool_options& options, const std::string& input,
+                              const std::string& output) {
     return tool__with_library(input + " could not be copied to " + output, [&] {
         std::optional<colour_set> set = read_set(input);
         if (!set)
@@ -189,6 +192,8 @@ int write(const tool_options& options, const std::string& input, const std::stri
         return 0;
     });
 }
+
+namespace {
 
 struct sort_request {
     std::string path;
@@ -248,7 +253,6 @@ bool finite(const std::vector<float>& values) {
 
 // What the command line fills in; it lives as long as the registered commands.
 struct command_state {
-    std::string path, output;
     sort_request sorting;
     select_request selection;
 };
@@ -257,27 +261,11 @@ struct command_state {
 
 void add_colour_set_commands(CLI::App& app, const tool_options& options,
                              std::function<int()>& run) {
-    auto* colours = app.add_subcommand("colours", "Colour sets (.col files)");
-    colours->require_subcommand(1);
+    // show and write of every colour-file format are registered with the colour-file commands;
+    // sorting and selecting join them under "colours".
+    CLI::App* colours = app.get_subcommand("colours");
 
     auto state = std::make_shared<command_state>();
-    std::string& path = state->path;
-    std::string& output = state->output;
-    colours->add_subcommand("show", "List the colours of a colour set")
-        ->callback([&, state] { run = [&options, state] { return show(options, state->path); }; })
-        ->add_option("FILE", path, "A .col file")
-        ->required();
-
-    auto* write_command =
-        colours->add_subcommand("write", "Write a colour set in the current .col version");
-    write_command->add_option("IN", path, "A .col file")->required();
-    write_command->add_option("OUT", output, "The .col file to write")->required();
-    write_command->callback([&, state] {
-        if (!path__has_extension(state->output, "col", true))
-            throw CLI::ValidationError("OUT", "must end in .col");
-        run = [&options, state] { return write(options, state->path, state->output); };
-    });
-
     sort_request& sorting = state->sorting;
     auto* sort_command =
         colours->add_subcommand("sort", "List the colours sorted by CIE L, C and h");

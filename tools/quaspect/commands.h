@@ -81,6 +81,13 @@ struct render_request {
 // component's GetImageData and written as a PNG.
 int command__render(const tool_options& options, const render_request& request);
 
-// "colours show|write|sort|select" for colour sets (.col files): registers the commands, which set
-// `run` to the work asked for.
+// A colour set (.col) listed with its ids, notes and description, and copied as a .col file.
+int command__colour_set_show(const tool_options& options, const std::string& path);
+int command__colour_set_write(const tool_options& options, const std::string& input,
+                              const std::string& output);
+// colours sort and colours select, added to the "colours" command of add_colour_file_commands.
 void add_colour_set_commands(CLI::App& app, const tool_options& options, std::function<int()>& run);
+// "colours show FILE", "colours write IN OUT.qtx" and "append ENV_FILE ...": colour files and the
+// environment-file appends of the component.
+void add_colour_file_commands(CLI::App& app, const tool_options& options,
+                              std::function<int()>& run);

@@ -173,6 +173,7 @@ int main(int argc, char** argv) {
         run = [&] { return command__render(options, render); };
     });
 
+    add_colour_file_commands(app, options, run);
     add_colour_set_commands(app, options, run);
 
     CLI11_PARSE(app, argc, argv);

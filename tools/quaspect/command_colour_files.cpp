@@ -1,0 +1,335 @@
+// Colour files: list a file's colours, write them in another format, and append colours, recoloured
+// images and backgrounds to an environment file through the component.
+//
+// A format takes part by a row in colour_file_formats(): a test that recognises a file and a
+// reader from the file to its colours in file order (the standard first).
+
+#include "platform/bstr.h"
+#include "platform/task_memory.h"
+#include "toolbox/colour/colour.h"
+#include "toolbox/files/colour_set_file.h"
+#include "toolbox/files/qtx_file.h"
+#include "toolbox/foundation/error.h"
+#include "toolbox/foundation/file.h"
+#include "toolbox/foundation/path.h"
+#include "tools/quaspect/commands.h"
+#include "tools/quaspect/component_session.h"
+#include "tools/quaspect/json.h"
+#include "tools/quaspect/library_session.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// One colour of a file, as listed: its role in the file ("standard", "batch" ...) and the colour
+// with its time stamp.
+struct colour_file_entry {
+    std::string role;
+    timed_colour colour;
+};
+
+struct colour_file_format {
+    const char* name; // the format's name in listings ("qtx")
+    bool (*recognises)(const std::string& path);
+    // The colours in file order; raises a library error naming the file when it cannot be read.
+    std::vector<colour_file_entry> (*read)(const std::string& path);
+};
+
+std::vector<colour_file_entry> read_qtx(const std::string& path) {
+    standard_and_batches colours;
+    if (!qtx_file__read_qtx_colours(path, colours))
+        error__report_detail("qtx_file__read_qtx_colours", "standard missing", path);
+    std::vector<colour_file_entry> entries;
+    entries.push_back({"standard", std::move(colours.standard)});
+    for (timed_colour& batch : colours.batches)
+        entries.push_back({"batch", std::move(batch)});
+    return entries;
+}
+
+std::vector<colour_file_entry> read_colour_set(const std::string& path) {
+    std::optional<colour_set> set = colour_set__read(path);
+    if (!set)
+        error__report_detail("colour_set__read", "not a colour set file", path);
+    std::vector<colour_file_entry> entries;
+    for (colour_set_entry& entry : set->entries)
+        entries.push_back(
+            {entries.empty() ? "standard" : "batch", {std::move(entry.value), entry.time}});
+    return entries;
+}
+
+const std::vector<colour_file_format>& colour_file_formats() {
+    static const std::vector<colour_file_format> formats = {
+        {"col", [](const std::string& path) { return colour_set__is_file(path); }, read_colour_set},
+        {"qtx", [](const std::string& path) { return qtx_file__is_qtx_file(path); }, read_qtx},
+    };
+    return formats;
+}
+
+// The format that reads the file; none (after telling why) when no format does.
+const colour_file_format* format_of(const std::string& path) {
+    if (!file__exists(path)) {
+        std::fprintf(stderr, "quaspect: %s: no such file, or not a readable file\n", path.c_str());
+        return nullptr;
+    }
+    for (const colour_file_format& format : colour_file_formats())
+        if (format.recognises(path))
+            return &format;
+    std::fprintf(stderr, "quaspect: %s is no colour file this tool reads (QTX, .col)\n",
+                 path.c_str());
+    return nullptr;
+}
+
+// "measured", "synthetic", "designed", "keyboard"; the kind's name for colours without a curve.
+std::string source_of(const colour& c) {
+    if (c.details.kind == details_keyboard)
+        return "keyboard";
+    if (c.kind != colour_reflectance)
+        return colour__kind_name(c.kind);
+    return curve__source_name(c.curve.source_kind);
+}
+
+std::string utc_text(std::uint32_t seconds) {
+    const std::time_t time = static_cast<std::time_t>(seconds);
+    char text[32] = "?";
+    if (const std::tm* utc = std::gmtime(&time))
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", utc);
+    return text;
+}
+
+struct colours_show_request {
+    std::string path;
+};
+
+int command__colours_show(const tool_options& options, const colours_show_request& request) {
+    return tool__with_library("the colours could not be read", [&] {
+        const colour_file_format* format = format_of(request.path);
+        if (!format)
+            return 1;
+        // A colour set also shows its ids, notes and description.
+        if (std::string_view(format->name) == "col")
+            return command__colour_set_show(options, request.path);
+        const std::vector<colour_file_entry> entries = format->read(request.path);
+        std::vector<std::string> json_entries;
+        if (!options.json)
+            std::printf("%s (%s): %zu colours; CIELab under D65, 1931 observer\n",
+                        request.path.c_str(), format->name, entries.size());
+        if (!options.json && !entries.empty())
+            std::printf("%-3s %-8s %-24s %-19s %-15s %-10s %8s %8s %8s\n", "#", "role", "name",
+                        "time (UTC)", "wavelengths", "source", "L", "a", "b");
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const colour& c = entries[i].colour.value;
+            const colour_coordinates Lab = colour__get_CIE_Lab_coordinate(c, 1, 1, 1, 5);
+            const std::string name = c.name.value_or("");
+            const bool curve = c.kind == colour_reflectance;
+            if (options.json) {
+                std::vector<std::string> values;
+                for (float value : c.curve.data)
+                    values.push_back(json__number(value));
+                json_entries.push_back(json__object(
+                    {{"name", json__quote(name)},
+                     {"role", json__quote(entries[i].role)},
+                     {"time", std::to_string(entries[i].colour.time)},
+                     {"first", curve ? std::to_string(c.curve.first_wavelength) : "null"},
+                     {"step", curve ? std::to_string(c.curve.wavelength_step_size) : "null"},
+                     {"values", curve ? json__array(values) : "null"},
+                     {"source", json__quote(source_of(c))},
+                     {"L", json__number(Lab[0])},
+                     {"a", json__number(Lab[1])},
+                     {"b", json__number(Lab[2])}}));
+            } else {
+                const std::string wavelengths =
+                    curve ? std::to_string(c.curve.first_wavelength) + "-" +
+                                std::to_string(c.curve.last_wavelength()) + "/" +
+                                std::to_string(c.curve.wavelength_step_size)
+                          : "-";
+                std::printf("%-3zu %-8s %-24s %-19s %-15s %-10s %8.2f %8.2f %8.2f\n", i,
+                            entries[i].role.c_str(), name.c_str(),
+                            utc_text(entries[i].colour.time).c_str(), wavelengths.c_str(),
+                            source_of(c).c_str(), static_cast<double>(Lab[0]),
+                            static_cast<double>(Lab[1]), static_cast<double>(Lab[2]));
+            }
+        }
+        if (options.json)
+            std::printf("%s\n", json__object({{"format", json__quote(format->name)},
+                                              {"colours", json__array(json_entries)}})
+                                    .c_str());
+        return 0;
+    });
+}
+
+struct colours_write_request {
+    std::string input;
+    std::string output;
+};
+
+int command__colours_write(const tool_options& options, const colours_write_request& request) {
+    return tool__with_library("the colours could not be written", [&] {
+        if (path__has_extension(request.output, "col") && colour_set__is_file(request.input))
+            return command__colour_set_write(options, request.input, request.output);
+        if (!path__has_extension(request.output, "qtx")) {
+            std::fprintf(stderr,
+                         "quaspect: %s: the output format is chosen by the extension; "
+                         "this tool writes .qtx (and .col from a .col file)\n",
+                         request.output.c_str());
+            return 1;
+        }
+        const colour_file_format* format = format_of(request.input);
+        if (!format)
+            return 1;
+        std::vector<colour_file_entry> entries = format->read(request.input);
+        if (entries.empty()) {
+            std::fprintf(stderr, "quaspect: %s holds no colour\n", request.input.c_str());
+            return 1;
+        }
+        // The first colour is the standard, every other one a batch.
+        standard_and_batches colours;
+        colours.standard = std::move(entries.front().colour);
+        for (std::size_t i = 1; i < entries.size(); ++i)
+            colours.batches.push_back(std::move(entries[i].colour));
+        colour__write_qtx_colours(request.output, colours);
+        if (options.json)
+            std::printf("%s\n", json__object({{"path", json__quote(request.output)},
+                                              {"format", json__quote("qtx")},
+                                              {"colours", std::to_string(entries.size())}})
+                                    .c_str());
+        else
+            std::printf("%zu colours written to %s\n", entries.size(), request.output.c_str());
+        return 0;
+    });
+}
+
+struct append_request {
+    std::string environment;
+    std::string qtx;
+    std::optional<std::uint32_t> index;
+    std::string image;
+    std::string background; // n5, n7, black, white or user
+    std::uint32_t illuminant = 1;
+    std::uint32_t observer = 1;
+};
+
+std::optional<std::uintmax_t> size_of(const std::string& path) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error)
+        return std::nullopt;
+    return size;
+}
+
+int command__append(const tool_options& options, const append_request& request) {
+    component_session session;
+    auto* writer = session.get<IWriteColour>(IID_IWriteColour);
+    auto* image_support = session.get<IImageSupport>(IID_IImageSupport);
+    if (!writer || !image_support)
+        return 1;
+    bstr_holder environment(bstr_from_utf8(request.environment));
+    const std::optional<std::uintmax_t> before = size_of(request.environment);
+    HRESULT hr = S_OK;
+    std::string what;
+    if (!request.qtx.empty()) {
+        bstr_holder qtx(bstr_from_utf8(request.qtx));
+        const ULONG index = request.index.value_or(0);
+        if (request.image.empty()) {
+            what = "appending colour " + std::to_string(index) + " of " + request.qtx;
+            hr = writer->AppendColourFromQTXFileToEnvironmentFile(environment.get(), qtx.get(),
+                                                                  index);
+        } else {
+            what = "appending " + request.image + " recoloured";
+            bstr_holder image(bstr_from_utf8(request.image));
+            hr = writer->AppendRecolouredImageToEnvironmentFile(environment.get(), image.get(),
+                                                                qtx.get(), index);
+        }
+    } else {
+        const std::string& b = request.background;
+        what = "appending the " + b + " background";
+        // Black and white are what their getters last computed: compute them for the pair first.
+        if (b == "black" || b == "white") {
+            __RGB_coordinate* RGB = nullptr;
+            hr = b == "black" ? image_support->GetBackgroundBlackRGB(request.illuminant,
+                                                                     request.observer, 0, 0, &RGB)
+                              : image_support->GetBackgroundWhiteRGB(request.illuminant,
+                                                                     request.observer, 0, 0, &RGB);
+            CoTaskMemFree(RGB);
+        }
+        if (SUCCEEDED(hr)) {
+            hr = b == "n5"      ? writer->AppendMunsellN5ColourToEnvironmentFile(environment.get())
+                 : b == "n7"    ? writer->AppendMunsellN7ColourToEnvironmentFile(environment.get())
+                 : b == "black" ? writer->AppendBlackColourToEnvironmentFile(environment.get())
+                 : b == "white"
+                     ? writer->AppendWhiteColourToEnvironmentFile(environment.get())
+                     : writer->AppendUserDefinedColourToEnvironmentFile(environment.get());
+        }
+    }
+    if (FAILED(hr))
+        return component_session::report_failure(what + " to " + request.environment, hr);
+    const std::uintmax_t appended = size_of(request.environment).value_or(0) - before.value_or(0);
+    if (options.json)
+        std::printf("%s\n", json__object({{"appended_bytes", std::to_string(appended)}}).c_str());
+    else
+        std::printf("%ju bytes appended to %s\n", appended, request.environment.c_str());
+    return 0;
+}
+
+} // namespace
+
+void add_colour_file_commands(CLI::App& app, const tool_options& options,
+                              std::function<int()>& run) {
+    auto* colours = app.add_subcommand("colours", "Colour files: list and convert");
+    colours->require_subcommand(1);
+
+    // The requests live as long as the commands that fill them and the runs that read them.
+    auto show = std::make_shared<colours_show_request>();
+    auto* show_command =
+        colours->add_subcommand("show", "List the colours of a colour file (QTX or .col)");
+    show_command->add_option("FILE", show->path, "The colour file")->required();
+    show_command->callback([&run, &options, show] {
+        run = [&options, show] { return command__colours_show(options, *show); };
+    });
+
+    auto write = std::make_shared<colours_write_request>();
+    auto* write_command =
+        colours->add_subcommand("write", "Write the colours of a colour file as a QTX file");
+    write_command->add_option("IN", write->input, "The colour file to read")->required();
+    write_command->add_option("OUT", write->output, "The file to write (.qtx)")->required();
+    write_command->callback([&run, &options, write] {
+        run = [&options, write] { return command__colours_write(options, *write); };
+    });
+
+    auto append = std::make_shared<append_request>();
+    append_request& a = *append;
+    auto* append_command = app.add_subcommand(
+        "append", "Append a QTX colour, a recoloured image or a background to an environment file");
+    append_command->add_option("ENV_FILE", a.environment, "An existing environment file")
+        ->required();
+    auto* qtx = append_command->add_option("--qtx", a.qtx, "QTX file of the colour");
+    append_command->add_option("--index", a.index, "0 for the standard, n for the n-th batch")
+        ->needs(qtx);
+    append_command
+        ->add_option("--image", a.image, "LCh image to recolour to that colour and append")
+        ->needs(qtx);
+    auto* background =
+        append_command->add_option("--background", a.background, "n5, n7, black, white or user")
+            ->check(CLI::IsMember({"n5", "n7", "black", "white", "user"}))
+            ->excludes(qtx);
+    append_command
+        ->add_option("--illuminant", a.illuminant,
+                     "Illuminant code of the black and white backgrounds (1 = D65)")
+        ->capture_default_str();
+    append_command
+        ->add_option("--observer", a.observer,
+                     "Observer code of the black and white backgrounds (1 = CIE 1931)")
+        ->capture_default_str();
+    append_command->callback([&run, &options, append, qtx, background] {
+        if (qtx->count() == 0 && background->count() == 0)
+            throw CLI::ValidationError("append", "needs --qtx FILE or --background WHICH");
+        run = [&options, append] { return command__append(options, *append); };
+    });
+}
