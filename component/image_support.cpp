@@ -15,12 +15,16 @@
 #include "toolbox/colour/translate.h"
 #include "toolbox/colour/weights.h"
 #include "toolbox/environment/framework_client.h"
+#include "toolbox/foundation/error.h"
 #include "toolbox/image/image_LCh.h"
 #include "toolbox/image/image_LCh_base_colour.h"
 #include "toolbox/image/image_LCh_read.h"
 #include "toolbox/image/image_LCh_render.h"
 #include "toolbox/library/library.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
 
 namespace {
 
@@ -51,6 +55,22 @@ template <class Record> void take_back(Record** out) {
 void start_library() {
     if (!library__is_started())
         library__start();
+}
+
+// A task-allocator block for many records. Fresh pages are the main cost of a large block (a
+// page fault per 4 KB, each far dearer than filling the page), so the block is advised to be
+// backed by huge pages where the system allows: one fault per 2 MB.
+void* allocate_large_block(std::size_t bytes) {
+    void* block = CoTaskMemAlloc(bytes);
+    constexpr std::uintptr_t huge_page = std::uintptr_t{1} << 21;
+    if (block && bytes >= 2 * huge_page) {
+        const auto start = reinterpret_cast<std::uintptr_t>(block);
+        const std::uintptr_t first = (start + huge_page - 1) & ~(huge_page - 1);
+        const std::uintptr_t last = (start + bytes) & ~(huge_page - 1);
+        if (last > first) // advice only: a refusal changes nothing
+            ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+    return block;
 }
 
 HRESULT hand_out_text(const std::string& text, BSTR* out) {
@@ -242,8 +262,13 @@ HRESULT CQUASPECT_image_support::GetImageData(
             std::optional<LCh_image> image =
                 image_LCh__open(file_name, used_illuminant, used_observer, true,
                                 static_cast<std::uint32_t>(render_mode), true);
+            // Past the validity test every failure is an error for the caller, never "ok false".
             if (!image || image->objects.empty())
-                return S_OK;
+                error__report_detail("GetImageData", "LCh image cannot be read or holds no object",
+                                     file_name);
+            // The records are sized from the header: no pixels, or more than the records can
+            // hold, is refused before anything is allocated.
+            image_LCh__check_render_size(*image, "GetImageData");
 
             // The principal object: the last displayed one in list order, else the last one.
             std::uint16_t principal = image->objects.back().object_id;
@@ -266,8 +291,8 @@ HRESULT CQUASPECT_image_support::GetImageData(
                 return E_OUTOFMEMORY;
             *list = __RGBA_List{static_cast<std::uint32_t>(count), nullptr};
             *RGBAs = list;
-            list->RGBAs =
-                static_cast<__RGBA_coordinate*>(CoTaskMemAlloc(count * sizeof(__RGBA_coordinate)));
+            list->RGBAs = static_cast<__RGBA_coordinate*>(
+                allocate_large_block(count * sizeof(__RGBA_coordinate)));
             if (!list->RGBAs) {
                 take_back(RGBAs);
                 return E_OUTOFMEMORY;

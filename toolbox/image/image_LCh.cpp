@@ -517,6 +517,17 @@ LCh_image image_LCh__duplicate_rectangle(const LCh_image& image, std::uint32_t l
                                 static_cast<std::uint32_t>(image.objects.size()));
     LCh_image copy = image;
     copy.objects.clear();
+    // The rectangle is given in image positions; the runs are cut in the frame of the object
+    // positions, where the image's top-left corner is the origin.
+    const std::uint64_t dx = image.origin_x == image_LCh_no_origin ? 0 : image.origin_x;
+    const std::uint64_t dy = image.origin_y == image_LCh_no_origin ? 0 : image.origin_y;
+    const auto frame = [](std::uint64_t position, std::uint64_t shift) {
+        return static_cast<std::uint32_t>(std::min<std::uint64_t>(position + shift, 0xFFFFFFFFu));
+    };
+    left = frame(left, dx);
+    right = frame(right, dx);
+    top = frame(top, dy);
+    bottom = frame(bottom, dy);
     auto cut = [&](std::uint32_t x, std::uint32_t y, std::uint32_t length,
                    std::vector<std::pair<std::uint32_t, std::uint32_t>>& pieces) {
         const std::uint32_t end = x + length; // one past the run
