@@ -501,15 +501,12 @@ HRESULT CQUASPECT_image_support::SetUserBackground(__SpectralCurve* curve) {
     return component__run_method(
         IID_IUserBackgroundColour, [this] { lazy_initialise(); },
         [&] {
-            colour__dispose(user_background_);
-            colour designed = colour__build_curve(curve_source_designed, curve->points,
-                                                  curve->first, curve->step_size);
-            if (designed.kind != colour_undefined && curve->points > 0) {
-                if (!curve->curve)
-                    return E_POINTER;
-                designed.curve.data.assign(curve->curve, curve->curve + curve->points);
-            }
-            return store_user_background(std::move(designed));
+            // The new colour is checked completely before the current one or its cache file is
+            // touched.
+            if (curve->points > 0 && !curve->curve)
+                return E_POINTER;
+            return store_user_background(background__designed_curve(
+                curve->curve, curve->points, curve->first, curve->step_size));
         },
         [] {});
 }
@@ -519,7 +516,6 @@ HRESULT CQUASPECT_image_support::SetUserBackground_XYZ(float X, float Y, float Z
     return component__run_method(
         IID_IUserBackgroundColour, [this] { lazy_initialise(); },
         [&] {
-            colour__dispose(user_background_);
             return store_user_background(
                 colour__build(colour_CIE_XYZ, illuminant, observer, X, Y, Z));
         },
@@ -527,14 +523,11 @@ HRESULT CQUASPECT_image_support::SetUserBackground_XYZ(float X, float Y, float Z
 }
 
 HRESULT CQUASPECT_image_support::store_user_background(colour background) {
-    if (background.kind == colour_undefined) {
-        has_user_background_ = false;
-        user_background_ = colour{};
-        return S_OK;
-    }
+    // The cache file first: when it cannot be written, the object keeps what the file keeps.
+    background__save(background_file_user, background);
+    colour__dispose(user_background_);
     user_background_ = std::move(background);
     has_user_background_ = true;
-    background__save(background_file_user, user_background_);
     return S_OK;
 }
 
