@@ -29,10 +29,12 @@ bool same_path(const std::string& a, const std::string& b) {
     return path__strip_separator(a) == path__strip_separator(b);
 }
 
-// Copies every file of the template into `directory` that is missing there or empty there while
-// the template's is not, making the folders on the way. Each file is copied beside its place and
-// renamed into it, so a file is either whole or absent; a copy that fails raises naming the file.
-void restore_from_template(const std::string& template_directory, const std::string& directory) {
+// Copies the files of the template into `directory`, making the folders on the way: every file
+// (`all`), or only those that are empty there while the template's is not (what a start that
+// ran out of space used to leave). Each file is copied beside its place and renamed into it, so
+// a file is either whole or absent; a copy that fails raises naming the file.
+void restore_from_template(const std::string& template_directory, const std::string& directory,
+                           bool all) {
     namespace fs = std::filesystem;
     const char* function = "sys_clr_env__install_resources";
     const fs::path source_root(path__strip_separator(template_directory));
@@ -43,15 +45,16 @@ void restore_from_template(const std::string& template_directory, const std::str
         const fs::path target = target_root / entry->path().lexically_relative(source_root);
         std::error_code ignored;
         if (entry->is_directory(ignored)) {
-            if (!directory__exists(target.string()) && !directory__create(target.string()))
+            if (all && !directory__exists(target.string()) && !directory__create(target.string()))
                 error__report_detail(function, "unable to install directory", target.string());
             continue;
         }
         if (!entry->is_regular_file(ignored))
             continue;
         const std::uintmax_t size = entry->file_size(ignored);
-        if (fs::is_regular_file(target, ignored) &&
-            (fs::file_size(target, ignored) > 0 || size == 0))
+        const bool present = fs::is_regular_file(target, ignored);
+        const bool empty_copy = present && size > 0 && fs::file_size(target, ignored) == 0;
+        if (!(all ? !present || empty_copy : empty_copy))
             continue;
         if (!file__copy(entry->path().string(), target.string()) ||
             fs::file_size(target, ignored) != size)
@@ -67,9 +70,10 @@ bool usable_template(const std::string& template_directory, const std::string& d
            !same_path(template_directory, directory);
 }
 
-// A new working directory is stocked completely in a temporary folder beside it and renamed into
-// place: a start that fails part way (a full disk) leaves no half-stocked directory behind.
-void create_from_template(const std::string& directory, const std::string& template_directory) {
+// A new directory is stocked completely in a temporary folder beside it and renamed into place:
+// a start that fails part way (a full disk) leaves no half-stocked directory behind, and the
+// next start stocks it again.
+void install_tree(const std::string& template_directory, const std::string& directory) {
     const char* function = "sys_clr_env__install_resources";
     const std::string final_name = path__strip_separator(directory);
     const std::string parent = path__directory(final_name);
@@ -82,7 +86,7 @@ void create_from_template(const std::string& directory, const std::string& templ
         error__report_detail(function, "unable to create directory", final_name);
     const std::string stocking = pattern;
     try {
-        restore_from_template(template_directory, stocking);
+        restore_from_template(template_directory, stocking, true);
         make_tree_writable(stocking);
     } catch (...) {
         directory__remove(stocking, true);
@@ -98,8 +102,8 @@ void create_from_template(const std::string& directory, const std::string& templ
 
 // Installs one working directory: it is kept when it exists, moved over from the former
 // product's directory when that exists, else made from the template. `created` tells whether it
-// had to be made from the template. An existing directory gets back, from the template, every
-// file it lacks or holds empty, so a home damaged by an earlier failed start is repaired.
+// had to be made from the template. A file of the template that the directory holds empty is
+// installed again, so a home damaged by an earlier start that ran out of space is repaired.
 bool install_directory(const std::string& directory, const std::string& legacy,
                        const std::string& template_directory, bool& created) {
     created = false;
@@ -119,7 +123,7 @@ bool install_directory(const std::string& directory, const std::string& legacy,
         if (!directory__exists(directory)) {
             created = true;
             if (usable_template(template_directory, directory)) {
-                create_from_template(directory, template_directory);
+                install_tree(template_directory, directory);
                 result = true;
             } else {
                 // Without a template the directory is made empty and the step fails.
@@ -131,7 +135,7 @@ bool install_directory(const std::string& directory, const std::string& legacy,
         }
     }
     if (usable_template(template_directory, directory))
-        restore_from_template(template_directory, directory);
+        restore_from_template(template_directory, directory, false);
     return result;
 }
 
@@ -155,7 +159,7 @@ void copy_missing_tables(const std::string& source, const std::string& target,
         const std::string name = *common__strings_at(tables, i);
         const std::string destination = path__join(target, name);
         if (!directory__exists(destination))
-            directory__copy(path__join(source, name), destination);
+            install_tree(path__join(source, name), destination);
     }
 }
 
