@@ -4,9 +4,10 @@
 //   (b) the whole GetImageData through the component, reading the file included;
 //   (c) the same job per pixel with LittleCMS: the absolute LCh of every pixel, Lab to sRGB with
 //       cmsDoTransform, into the same records;
-//   (d) memcpy of a buffer of the records' size, the physical limit.
-// Prints (a)/(c) and (a)/(d) as speed ratios, megapixels per second, and the memory that
-// GetImageData takes beyond what the process held before the call.
+//   (d) memcpy of a buffer of the records' size, the physical limit;
+//   (e) reading the LCh image file alone (image_LCh__open), the reader's part of (b).
+// Prints (a)/(c) and (a)/(d) as speed ratios, (b)/(a) and the reader's share of (b), megapixels per
+// second, and the memory that GetImageData takes beyond what the process held before the call.
 
 #include "component/image_support_interfaces.h"
 #include "platform/bstr.h"
@@ -21,6 +22,7 @@
 #include "toolbox/image/LCh_pixel_list.h"
 #include "toolbox/image/image_LCh_base_colour.h"
 #include "toolbox/image/image_LCh_build.h"
+#include "toolbox/image/image_LCh_read.h"
 #include "toolbox/image/image_LCh_render.h"
 #include "toolbox/synthetic/synthetic.h"
 
@@ -311,9 +313,19 @@ int main() {
                 list = nullptr;
             }
         }
+        const double e = seconds_of_best(repeats, [&] {
+            const std::optional<LCh_image> read =
+                image_LCh__open(file, illuminant, observer, true, 5, true);
+            if (!read)
+                std::abort();
+        });
         const double record_MB = static_cast<double>(pixel_count * sizeof(__RGBA_coordinate)) / 1e6;
         std::printf("(b) GetImageData with the file:     %8.1f ms  %8.1f Mpixel/s\n", b * 1e3,
                     megapixels / b);
+        std::printf("(e) reading the file alone:         %8.1f ms  = %.0f %% of (b)\n", e * 1e3,
+                    e / b * 100.0);
+        std::printf("(b)/(a) time: %.2f times the in-memory recolour + render (target <= 2)\n",
+                    b / a);
         std::printf("(b) peak memory of the call: %.1f MB = %.2f times the records (%.1f MB; "
                     "target <= 3)\n",
                     static_cast<double>(extra_kB) * 1024.0 / 1e6,

@@ -16,11 +16,16 @@
 #include "toolbox/colour/translate.h"
 #include "toolbox/colour/weights.h"
 #include "toolbox/environment/framework_client.h"
+#include "toolbox/foundation/error.h"
 #include "toolbox/image/image_LCh.h"
 #include "toolbox/image/image_LCh_base_colour.h"
 #include "toolbox/image/image_LCh_read.h"
 #include "toolbox/image/image_LCh_render.h"
 #include "toolbox/library/library.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
 
 namespace {
 
@@ -51,6 +56,22 @@ template <class Record> void take_back(Record** out) {
 void start_library() {
     if (!library__is_started())
         library__start();
+}
+
+// A task-allocator block for many records. Fresh pages are the main cost of a large block (a
+// page fault per 4 KB, each far dearer than filling the page), so the block is advised to be
+// backed by huge pages where the system allows: one fault per 2 MB.
+void* allocate_large_block(std::size_t bytes) {
+    void* block = CoTaskMemAlloc(bytes);
+    constexpr std::uintptr_t huge_page = std::uintptr_t{1} << 21;
+    if (block && bytes >= 2 * huge_page) {
+        const auto start = reinterpret_cast<std::uintptr_t>(block);
+        const std::uintptr_t first = (start + huge_page - 1) & ~(huge_page - 1);
+        const std::uintptr_t last = (start + bytes) & ~(huge_page - 1);
+        if (last > first) // advice only: a refusal changes nothing
+            ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+    return block;
 }
 
 HRESULT hand_out_text(const std::string& text, BSTR* out) {
@@ -237,8 +258,13 @@ HRESULT CQUASPECT_image_support::GetImageData(
             std::optional<LCh_image> image =
                 image_LCh__open(file_name, used_illuminant, used_observer, true,
                                 static_cast<std::uint32_t>(render_mode), true);
+            // Past the validity test every failure is an error for the caller, never "ok false".
             if (!image || image->objects.empty())
-                return S_OK;
+                error__report_detail("GetImageData", "LCh image cannot be read or holds no object",
+                                     file_name);
+            // The records are sized from the header: no pixels, or more than the records can
+            // hold, is refused before anything is allocated.
+            image_LCh__check_render_size(*image, "GetImageData");
 
             const std::uint16_t principal = image_support__principal_object(*image);
             image_LCh__recolour_to_XYZ(*image, principal, {X, Y, Z}, used_illuminant, used_observer,
@@ -254,8 +280,8 @@ HRESULT CQUASPECT_image_support::GetImageData(
                 return E_OUTOFMEMORY;
             *list = __RGBA_List{static_cast<std::uint32_t>(count), nullptr};
             *RGBAs = list;
-            list->RGBAs =
-                static_cast<__RGBA_coordinate*>(CoTaskMemAlloc(count * sizeof(__RGBA_coordinate)));
+            list->RGBAs = static_cast<__RGBA_coordinate*>(
+                allocate_large_block(count * sizeof(__RGBA_coordinate)));
             if (!list->RGBAs) {
                 take_back(RGBAs);
                 return E_OUTOFMEMORY;
@@ -464,15 +490,12 @@ HRESULT CQUASPECT_image_support::SetUserBackground(__SpectralCurve* curve) {
     return component__run_method(
         IID_IUserBackgroundColour, [this] { lazy_initialise(); },
         [&] {
-            colour__dispose(user_background_);
-            colour designed = colour__build_curve(curve_source_designed, curve->points,
-                                                  curve->first, curve->step_size);
-            if (designed.kind != colour_undefined && curve->points > 0) {
-                if (!curve->curve)
-                    return E_POINTER;
-                designed.curve.data.assign(curve->curve, curve->curve + curve->points);
-            }
-            return store_user_background(std::move(designed));
+            // The new colour is checked completely before the current one or its cache file is
+            // touched.
+            if (curve->points > 0 && !curve->curve)
+                return E_POINTER;
+            return store_user_background(background__designed_curve(
+                curve->curve, curve->points, curve->first, curve->step_size));
         },
         [] {});
 }
@@ -482,7 +505,6 @@ HRESULT CQUASPECT_image_support::SetUserBackground_XYZ(float X, float Y, float Z
     return component__run_method(
         IID_IUserBackgroundColour, [this] { lazy_initialise(); },
         [&] {
-            colour__dispose(user_background_);
             return store_user_background(
                 colour__build(colour_CIE_XYZ, illuminant, observer, X, Y, Z));
         },
@@ -490,14 +512,11 @@ HRESULT CQUASPECT_image_support::SetUserBackground_XYZ(float X, float Y, float Z
 }
 
 HRESULT CQUASPECT_image_support::store_user_background(colour background) {
-    if (background.kind == colour_undefined) {
-        has_user_background_ = false;
-        user_background_ = colour{};
-        return S_OK;
-    }
+    // The cache file first: when it cannot be written, the object keeps what the file keeps.
+    background__save(background_file_user, background);
+    colour__dispose(user_background_);
     user_background_ = std::move(background);
     has_user_background_ = true;
-    background__save(background_file_user, user_background_);
     return S_OK;
 }
 

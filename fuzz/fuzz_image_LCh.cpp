@@ -1,10 +1,13 @@
 // The LCh image reader over arbitrary bytes: every version's layout, the old-object conversions
 // and the load-time cache check. An image that reads must also write, and what it writes must
-// read back and write again to the same bytes.
+// read back and write again to the same bytes; then it is rendered into RGBA records as
+// GetImageData renders it, so that hostile sizes (no pixels, 65535 x 65535 over a few bytes)
+// reach the renderer's checks.
 
 #include "fuzz/fuzz_support.h"
 #include "toolbox/foundation/error.h"
 #include "toolbox/image/image_LCh_read.h"
+#include "toolbox/image/image_LCh_render.h"
 #include "toolbox/image/image_LCh_write.h"
 
 #include <cstdlib>
@@ -12,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -52,5 +56,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<LCh_image> reread = image_LCh__read(again, options);
     if (!reread || written(*reread) != first)
         std::abort();
+
+    // Sizes beyond what the fuzzer's memory allows are only checked; the renderer refuses the
+    // empty and the oversized ones itself before allocating.
+    const std::uint64_t pixels = std::uint64_t{image->image_width} * image->image_height;
+    image_LCh_render_options render;
+    render.illuminant = 1;
+    render.observer = 2;
+    render.marking = true;
+    render.render_mode = 2;
+    try {
+        if (pixels > (std::uint64_t{1} << 22)) {
+            image_LCh__check_render_size(*image, "fuzz_image_LCh");
+            return 0;
+        }
+        std::vector<std::uint8_t> records(static_cast<std::size_t>(pixels) *
+                                          image_LCh_RGBA_record_size);
+        float percent = 0.0f;
+        image_LCh__render_RGBA_records(*image, render, records.data(), percent);
+    } catch (const E_tanagrin_exception&) {
+        return 0; // refused sizes and colours that cannot be converted, reported as such
+    }
     return 0;
 }

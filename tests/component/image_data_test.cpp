@@ -148,7 +148,7 @@ TEST_F(ImageData, MarkingShowsOutOfGamutPixelsInBlackAndCountsThem) {
 TEST_F(ImageData, AFileThatIsNoImageGivesOkFalseAndNoList) {
     quaspect_test::write_file(quaspect_test::home() / "not_an_image.lch", "plain text");
     for (const std::string& path : {(quaspect_test::home() / "missing.lch").string(),
-                                   (quaspect_test::home() / "not_an_image.lch").string()}) {
+                                    (quaspect_test::home() / "not_an_image.lch").string()}) {
         SCOPED_TRACE(path);
         const image_data d = render(path, {20, 21, 22}, false);
         EXPECT_EQ(d.result, S_OK);
@@ -157,6 +157,54 @@ TEST_F(ImageData, AFileThatIsNoImageGivesOkFalseAndNoList) {
         EXPECT_EQ(d.width + d.height, 0u);
         EXPECT_EQ(d.percent, 0.0f);
     }
+}
+
+// Past the validity test every failure is an exception for the caller, with the error
+// information of IImageSupport: an image whose objects are all empty, a header announcing
+// 65495 x 65532 pixels (43 GB of records) over a few bytes, a header of no width, a file cut
+// short. Nothing is allocated for the impossible sizes.
+TEST_F(ImageData, FailuresAfterTheValidityTestAreExceptions) {
+    const std::string path = write_image({{{40, 20, 1, 0, 0, 3}, {60, 20, 1, 0, 1, 3}}}, {true});
+    const std::string image = quaspect_test::read_file(path);
+    // The version-7 header of an image without a name: the width at byte 18, the height at 20.
+    auto with_size = [&](std::uint16_t width, std::uint16_t height) {
+        std::string bytes = image;
+        const unsigned char size[4] = {
+            static_cast<unsigned char>(width >> 8), static_cast<unsigned char>(width),
+            static_cast<unsigned char>(height >> 8), static_cast<unsigned char>(height)};
+        bytes.replace(18, 4, reinterpret_cast<const char*>(size), 4);
+        return bytes;
+    };
+    ASSERT_EQ(with_size(3, 2), image);
+    std::string no_objects = image.substr(0, 30);
+    no_objects[14] = no_objects[15] = 0; // object count 0
+    const struct {
+        const char* what;
+        std::string bytes;
+    } rows[] = {
+        {"no object", no_objects},
+        {"65495 x 65532 pixels", with_size(65495, 65532)},
+        {"no width", with_size(0, 2)},
+        {"cut short", image.substr(0, image.size() / 2)},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        const auto damaged = quaspect_test::home() / "damaged.lch";
+        quaspect_test::write_file(damaged, r.bytes);
+        const image_data d = render(damaged.string(), {20, 21, 22}, false);
+        EXPECT_EQ(d.result, DISP_E_EXCEPTION);
+        EXPECT_EQ(d.ok, 0);
+        EXPECT_FALSE(d.list_returned);
+        IErrorInfo* info = nullptr;
+        ASSERT_EQ(GetErrorInfo(0, &info), S_OK);
+        ASSERT_NE(info, nullptr);
+        GUID guid{};
+        info->GetGUID(&guid);
+        EXPECT_EQ(guid, IID_IImageSupport);
+        info->Release();
+    }
+    // The undamaged image still renders.
+    EXPECT_EQ(render(path, {20, 21, 22}, false).ok, 1);
 }
 
 } // namespace

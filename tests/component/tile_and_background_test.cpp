@@ -5,6 +5,9 @@
 #include "tests/support/test_home.h"
 
 #include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -172,6 +175,107 @@ TEST_F(TileAndBackground, AForeignCacheFileIsIgnored) {
     user = get<IUserBackgroundColour>(IID_IUserBackgroundColour);
     ASSERT_EQ(user->HasUserBackground(&has), S_OK);
     EXPECT_EQ(has, 0);
+}
+
+// Big-endian words of a hand-made cache file.
+std::string words(std::initializer_list<std::uint32_t> values) {
+    std::string bytes;
+    for (std::uint32_t v : values)
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes.push_back(static_cast<char>(v >> shift));
+    return bytes;
+}
+
+std::filesystem::path cache_file(const char* name) {
+    return quaspect_test::home() / "Corvantix QUASPECT" / "Shared" / "ColTools.res" /
+           "cabinet_colours" / name;
+}
+
+// Cache files that cannot be read are foreign: passed over, the component works, and a new user
+// background replaces the damaged one. A stored curve of a source kind out of range is refused
+// when read (it once made the last Release end the process).
+TEST_F(TileAndBackground, DamagedCacheFilesAreIgnoredAndRepaired) {
+    char has = 7;
+    ASSERT_EQ(get<IUserBackgroundColour>(IID_IUserBackgroundColour)->HasUserBackground(&has),
+              S_OK); // starts the library and makes the folders
+    object_->Release();
+    object_ = nullptr;
+
+    std::string foreign_kind = words({875450, 1, 5001, 1, 0, 400, 10, 16, 9, 0, 0, 0});
+    for (int i = 0; i < 16; ++i)
+        foreign_kind += words({0x42480000}); // 50.0
+    foreign_kind +=
+        words({3}) + std::string("[]", 3) + words({12}) + std::string("user colour", 12);
+    const struct {
+        const char* what;
+        const char* file;
+        std::string bytes;
+    } rows[] = {
+        {"an empty N5 cache", background_file_N5, ""},
+        {"a user background cut short", background_file_user, words({875450, 1, 5001})},
+        {"a curve of source kind 9", background_file_user, foreign_kind},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::filesystem::remove(cache_file(background_file_user));
+        quaspect_test::write_file(cache_file(r.file), r.bytes);
+        auto* user = get<IUserBackgroundColour>(IID_IUserBackgroundColour);
+        auto* image = get<IImageSupport>(IID_IImageSupport);
+        ASSERT_EQ(user->HasUserBackground(&has), S_OK);
+        EXPECT_EQ(has, 0);
+        __RGB_coordinate* RGB = nullptr;
+        ASSERT_EQ(image->GetMunsellN5BackgroundRGB(1, 1, 0, 0, &RGB), S_OK);
+        ASSERT_NE(RGB, nullptr);
+        CoTaskMemFree(RGB);
+        // A new colour repairs the user background's file.
+        ASSERT_EQ(user->SetUserBackground_XYZ(30, 31, 32, 1, 2), S_OK);
+        ASSERT_EQ(user->HasUserBackground(&has), S_OK);
+        EXPECT_EQ(has, 1);
+        object_->Release(); // the last Release: never ends the process
+        object_ = nullptr;
+        std::filesystem::remove(cache_file(r.file));
+    }
+}
+
+// A new user background is checked completely before the current one or its cache file is
+// touched: after a refusal the object answers what the file keeps.
+TEST_F(TileAndBackground, AnInvalidUserBackgroundChangesNothing) {
+    auto* user = get<IUserBackgroundColour>(IID_IUserBackgroundColour);
+    ASSERT_NE(user, nullptr);
+    ASSERT_EQ(user->SetUserBackground_XYZ(30, 31, 32, 1, 2), S_OK);
+    __RGB_coordinate* RGB = nullptr;
+    ASSERT_EQ(user->GetUserBackgroundRGB(1, 1, 0, 0, &RGB), S_OK);
+    ASSERT_NE(RGB, nullptr);
+    const __RGB_coordinate stored = *RGB;
+    CoTaskMemFree(RGB);
+    const std::string cache = quaspect_test::read_file(cache_file(background_file_user));
+
+    std::vector<float> values(31, 50.0f);
+    const struct {
+        const char* what;
+        __SpectralCurve curve;
+        HRESULT result;
+    } rows[] = {
+        {"no values for 31 points", {400, 10, 31, nullptr}, E_POINTER},
+        {"a step of 0", {400, 0, 31, values.data()}, DISP_E_EXCEPTION},
+        {"a grid of no curve specification", {400, 50, 7, values.data()}, DISP_E_EXCEPTION},
+        {"31 points from 401 nm", {401, 10, 31, values.data()}, DISP_E_EXCEPTION},
+        {"no points", {400, 10, 0, values.data()}, DISP_E_EXCEPTION},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        __SpectralCurve curve = r.curve;
+        EXPECT_EQ(user->SetUserBackground(&curve), r.result);
+        char has = 0;
+        ASSERT_EQ(user->HasUserBackground(&has), S_OK);
+        EXPECT_EQ(has, 1);
+        RGB = nullptr;
+        ASSERT_EQ(user->GetUserBackgroundRGB(1, 1, 0, 0, &RGB), S_OK);
+        ASSERT_NE(RGB, nullptr);
+        EXPECT_EQ(std::tie(RGB->R, RGB->G, RGB->B), std::tie(stored.R, stored.G, stored.B));
+        CoTaskMemFree(RGB);
+        EXPECT_EQ(quaspect_test::read_file(cache_file(background_file_user)), cache);
+    }
 }
 
 } // namespace

@@ -61,7 +61,8 @@ void C_attribute::rename(std::string_view descriptor) {
     // Checked first: a clash must not leave the attribute outside its list.
     if (key != name() && list.contains(key))
         throw E_object_already_exists(key);
-    list.detach(*this);
+    // Out and straight back in: the attribute stays alive, so a default that names it stays.
+    list.remove(*this, false);
     store_descriptor(replaced);
     list.add(*this);
 }

@@ -148,7 +148,8 @@ void C_object_manager::remove(C_managed_object& object, bool clear_default) {
 }
 
 void C_object_manager::detach(C_managed_object& object) {
-    remove(object, false);
+    // The caller takes the object back and may free it: the default must not keep naming it.
+    remove(object, true);
 }
 
 void C_object_manager::rename(C_managed_object& object, std::string_view old_name,

@@ -87,7 +87,8 @@ public:
     // Takes the object out (renumbering those after it), clearing the default first when asked
     // and the object is the default. An object that is not managed is ignored.
     virtual void remove(C_managed_object& object, bool clear_default);
-    // remove without touching the default.
+    // Takes the object out for the caller, who may free it: a default that is this object is
+    // cleared, so nothing keeps pointing at it.
     virtual void detach(C_managed_object& object);
     // Gives the object filed under `old_name` the upper-case `new_name` (touching it), keeping
     // its position. E_object_already_exists when `new_name` is managed; nothing changes when
@@ -119,7 +120,7 @@ public:
 protected:
     std::size_t size() const { return objects_.size(); }
     C_managed_object& at(std::size_t position) const { return *objects_[position]; }
-    // The default object as stored (it may have been detached), or null.
+    // The default object as stored, or null.
     C_managed_object* default_object() const { return default_; }
     // Forgets every object and the default without deleting anything; answers the objects.
     std::vector<C_managed_object*> release_all();

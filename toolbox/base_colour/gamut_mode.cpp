@@ -37,8 +37,10 @@ colour_coordinates keep(const gamut_hue_slice&, const colour_coordinates& LCh, s
     return LCh;
 }
 
-colour_coordinates set_to_black(const gamut_hue_slice&, const colour_coordinates& LCh,
+colour_coordinates set_to_black(const gamut_hue_slice& slice, const colour_coordinates& LCh,
                                 std::uint32_t, std::uint32_t) {
+    if (gamut_slice__inside(slice, LCh[0], LCh[1]))
+        return LCh;
     return {0.0f, 0.001f, LCh[2]};
 }
 

@@ -11,6 +11,9 @@ constexpr std::uint32_t record_marker = 5001;
 constexpr std::uint32_t bandpass_flag = 1u << 24;
 // Fewer reflectance values than this cannot be a curve the library wrote.
 constexpr std::int32_t fewest_curve_points = 16;
+// Bounds of a stored curve's grid, in nm: far beyond any spectral data, far inside 32 bits.
+constexpr std::int32_t largest_wavelength = 100000;
+constexpr std::int32_t largest_wavelength_step = 1000;
 // The property word the colour record gives its attributes.
 constexpr std::int32_t colour_properties = 2;
 
@@ -85,6 +88,8 @@ spectral_curve read_curve(file_stream& stream) {
     const std::uint32_t detail = file__read_u32(stream);
     file__read_u32(stream); // always 0
     curve.bandpass_corrected = (file__read_u32(stream) & bandpass_flag) != 0;
+    if (curve.source_kind < curve_source_undefined || curve.source_kind > curve_source_designed)
+        error__report_detail("colour__read", "curve source kind out of range", stream.path());
     if (curve.source_kind == curve_source_measured || curve.source_kind == curve_source_synthetic)
         curve.source_number = detail;
 
@@ -97,6 +102,12 @@ spectral_curve read_curve(file_stream& stream) {
     if (curve.source_kind == curve_source_measured || curve.source_kind == curve_source_designed)
         curve.source_text = file__read_string(stream);
 
+    // The grid of a curve that has values must be one the integration can walk: wavelengths of
+    // light measured in whole nanometres, far from the limits of the 32-bit fields.
+    if (points >= fewest_curve_points &&
+        (curve.first_wavelength < 1 || curve.first_wavelength > largest_wavelength ||
+         curve.wavelength_step_size < 1 || curve.wavelength_step_size > largest_wavelength_step))
+        error__report_detail("colour__read", "curve wavelengths out of range", stream.path());
     if (points < fewest_curve_points) {
         curve = spectral_curve{};
         curve.data.assign(fewest_curve_points, 0.0f);

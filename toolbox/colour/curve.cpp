@@ -186,7 +186,7 @@ void dispose_curve_source_data(spectral_curve& curve) {
 }
 
 void curve__dispose(spectral_curve& curve) {
-    dispose_curve_source_data(curve);
+    // Disposal runs in destructors and on failure paths: it never raises, whatever the kind.
     curve = spectral_curve{};
 }
 

@@ -49,7 +49,8 @@ void init_spectral_data_source(spectral_curve& curve, std::int32_t source_kind, 
 // "kind out of range" under "dispose_curve_source_data".
 void dispose_curve_source_data(spectral_curve& curve);
 
-// Frees the values and the source details: grid and points zero, not bandpass corrected.
+// Frees the values and the source details: grid and points zero, not bandpass corrected. Never
+// raises, also for a source kind out of range (disposal runs in destructors).
 void curve__dispose(spectral_curve& curve);
 
 // The same grid and every value within the library's tolerance. The source takes no part: one

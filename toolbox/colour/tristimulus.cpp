@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,12 +21,14 @@ constexpr int last_wavelength = 780;
 // all three share); a curve shorter than that range keeps giving its last value.
 class curve_reader {
 public:
-    curve_reader(const std::vector<float>& values, int first, int step, int range_first,
-                 long range_last)
+    // In 64 bits: a first wavelength from a file may lie anywhere in its 32-bit field.
+    curve_reader(const std::vector<float>& values, std::int64_t first, std::int64_t step,
+                 std::int64_t range_first, std::int64_t range_last)
         : values_(values), range_first_(range_first), range_last_(range_last),
-          next_(static_cast<std::size_t>(std::max(0, (first_wavelength - first) / step))) {}
+          next_(static_cast<std::size_t>(
+              std::max<std::int64_t>(0, (first_wavelength - first) / step))) {}
 
-    float at(int wavelength) {
+    float at(std::int64_t wavelength) {
         if (wavelength < range_first_)
             return values_.front();
         if (wavelength > range_last_ || next_ >= values_.size())
@@ -35,13 +38,13 @@ public:
 
 private:
     const std::vector<float>& values_;
-    int range_first_;
-    long range_last_;
+    std::int64_t range_first_;
+    std::int64_t range_last_;
     std::size_t next_;
 };
 
-long last_of(int first, int step, std::size_t points) {
-    return first + static_cast<long>(points - 1) * step;
+std::int64_t last_of(std::int64_t first, std::int64_t step, std::size_t points) {
+    return first + static_cast<std::int64_t>(points - 1) * step;
 }
 
 bool usable(const framework_weight_curve& curve, int step) {
@@ -65,7 +68,7 @@ colour_coordinates tristimulus__integrate(const spectral_curve& curve, const wei
         error__report_detail(function, "wavelength step not supported",
                              std::to_string(curve.wavelength_step_size) + " nm");
 
-    const long weights_last = last_of(weights.X.first, step, weights.X.values.size());
+    const std::int64_t weights_last = last_of(weights.X.first, step, weights.X.values.size());
     curve_reader wx(weights.X.values, weights.X.first, step, weights.X.first, weights_last);
     curve_reader wy(weights.Y.values, weights.Y.first, step, weights.X.first, weights_last);
     curve_reader wz(weights.Z.values, weights.Z.first, step, weights.X.first, weights_last);

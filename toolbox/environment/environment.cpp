@@ -181,7 +181,15 @@ void sys_clr_env__start() {
 
     fill_location_table(env);
 
-    if (!sys_clr_env__install_resources()) {
+    bool installed = false;
+    try {
+        installed = sys_clr_env__install_resources();
+    } catch (...) {
+        // A file that could not be installed was named by the error; the start fails cleanly.
+        release_service(env);
+        throw;
+    }
+    if (!installed) {
         release_service(env);
         error__report("Files missing", "Unable to install files and continue");
     }

@@ -10,7 +10,6 @@
 
 namespace {
 
-
 // The process-wide connection. Unguarded: callers make one call at a time.
 struct framework_state {
     IIlluminant2* illuminant = nullptr;

@@ -2,9 +2,12 @@
 
 #include "toolbox/environment/environment.h"
 #include "toolbox/foundation/directory.h"
+#include "toolbox/foundation/error.h"
 #include "toolbox/foundation/file.h"
 #include "toolbox/foundation/path.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -26,36 +29,125 @@ bool same_path(const std::string& a, const std::string& b) {
     return path__strip_separator(a) == path__strip_separator(b);
 }
 
+// Copies the files of the template into `directory`, making the folders on the way: every file
+// (`all`), or only those that are empty there while the template's is not (what a start that
+// ran out of space used to leave). Each file is copied beside its place and renamed into it, so
+// a file is either whole or absent; a copy that fails raises naming the file.
+void restore_from_template(const std::string& template_directory, const std::string& directory,
+                           bool all) {
+    namespace fs = std::filesystem;
+    const char* function = "sys_clr_env__install_resources";
+    const fs::path source_root(path__strip_separator(template_directory));
+    const fs::path target_root(path__strip_separator(directory));
+    std::error_code error;
+    fs::recursive_directory_iterator entry(source_root, error);
+    for (; !error && entry != fs::recursive_directory_iterator(); entry.increment(error)) {
+        const fs::path target = target_root / entry->path().lexically_relative(source_root);
+        std::error_code ignored;
+        if (entry->is_directory(ignored)) {
+            if (all && !directory__exists(target.string()) && !directory__create(target.string()))
+                error__report_detail(function, "unable to install directory", target.string());
+            continue;
+        }
+        if (!entry->is_regular_file(ignored))
+            continue;
+        const std::uintmax_t size = entry->file_size(ignored);
+        const bool present = fs::is_regular_file(target, ignored);
+        const bool empty_copy = present && size > 0 && fs::file_size(target, ignored) == 0;
+        if (!(all ? !present || empty_copy : empty_copy))
+            continue;
+        if (!file__copy(entry->path().string(), target.string()) ||
+            fs::file_size(target, ignored) != size)
+            error__report_detail(function, "unable to install file", target.string());
+    }
+    if (error)
+        error__report_detail(function, "unable to read the installation files",
+                             source_root.string());
+}
+
+bool usable_template(const std::string& template_directory, const std::string& directory) {
+    return path__has_text(template_directory) && directory__exists(template_directory) &&
+           !same_path(template_directory, directory);
+}
+
+// A new directory is stocked completely in a temporary folder beside it and renamed into place:
+// a start that fails part way (a full disk) leaves no half-stocked directory behind, and the
+// next start stocks it again.
+void install_tree(const std::string& template_directory, const std::string& directory) {
+    const char* function = "sys_clr_env__install_resources";
+    const std::string final_name = path__strip_separator(directory);
+    const std::string parent = path__directory(final_name);
+    if (!directory__exists(parent) && !directory__create(parent))
+        error__report_detail(function, "unable to create directory", parent);
+    std::string hidden_name(1, '.');
+    hidden_name.append(path__name_part(final_name)).append(".installing.XXXXXX");
+    std::string pattern = path__join(parent, hidden_name);
+    if (::mkdtemp(pattern.data()) == nullptr)
+        error__report_detail(function, "unable to create directory", final_name);
+    const std::string stocking = pattern;
+    try {
+        restore_from_template(template_directory, stocking, true);
+        make_tree_writable(stocking);
+    } catch (...) {
+        directory__remove(stocking, true);
+        throw;
+    }
+    if (std::rename(stocking.c_str(), final_name.c_str()) != 0) {
+        directory__remove(stocking, true);
+        // Another start may have put the directory in place meanwhile; it is checked below.
+        if (!directory__exists(final_name))
+            error__report_detail(function, "unable to create directory", final_name);
+    }
+}
+
 // Installs one working directory: it is kept when it exists, moved over from the former
-// product's directory when that exists, else created and filled from the template. `created`
-// tells whether it had to be made from the template.
+// product's directory when that exists, else made from the template. `created` tells whether it
+// had to be made from the template. A file of the template that the directory holds empty is
+// installed again, so a home damaged by an earlier start that ran out of space is repaired.
 bool install_directory(const std::string& directory, const std::string& legacy,
                        const std::string& template_directory, bool& created) {
     created = false;
-    if (directory__exists(directory))
-        return true;
-    bool result = false;
-    if (path__has_text(legacy) && directory__exists(legacy)) {
-        result = directory__copy(legacy, directory);
-        if (result) {
-            directory__remove(legacy, true);
-            // The former product's own directory goes too once nothing else is left in it.
-            const std::string product_directory = path__parent(legacy, 1);
-            if (directory__is_empty(product_directory))
-                directory__remove(product_directory, false);
+    bool result = true;
+    if (!directory__exists(directory)) {
+        result = false;
+        if (path__has_text(legacy) && directory__exists(legacy)) {
+            result = directory__copy(legacy, directory);
+            if (result) {
+                directory__remove(legacy, true);
+                // The former product's own directory goes too once nothing else is left in it.
+                const std::string product_directory = path__parent(legacy, 1);
+                if (directory__is_empty(product_directory))
+                    directory__remove(product_directory, false);
+            }
+        }
+        if (!directory__exists(directory)) {
+            created = true;
+            if (usable_template(template_directory, directory)) {
+                install_tree(template_directory, directory);
+                result = true;
+            } else {
+                // Without a template the directory is made empty and the step fails.
+                directory__create(directory);
+                result =
+                    path__has_text(template_directory) && directory__exists(template_directory);
+                make_tree_writable(directory);
+            }
         }
     }
-    if (!directory__exists(directory)) {
-        created = true;
-        directory__create(directory);
-        const bool template_exists =
-            path__has_text(template_directory) && directory__exists(template_directory);
-        if (template_exists && !same_path(template_directory, directory))
-            directory__copy(template_directory, directory);
-        result = template_exists;
-        make_tree_writable(directory);
-    }
+    if (usable_template(template_directory, directory))
+        restore_from_template(template_directory, directory, false);
     return result;
+}
+
+// The optional additions: a failure there (a read-only shared directory, say) is no reason to
+// abandon the start. It is told as a warning and the installation goes on.
+template <typename Step> void optional_step(const char* what, Step step) {
+    try {
+        step();
+    } catch (const E_tanagrin_exception&) {
+        warning__report_detail("sys_clr_env__install_resources",
+                               "optional installation step skipped", what);
+    }
 }
 
 // Copies every table directory of `source` with the extension into `target` unless the target
@@ -67,7 +159,7 @@ void copy_missing_tables(const std::string& source, const std::string& target,
         const std::string name = *common__strings_at(tables, i);
         const std::string destination = path__join(target, name);
         if (!directory__exists(destination))
-            directory__copy(path__join(source, name), destination);
+            install_tree(path__join(source, name), destination);
     }
 }
 
@@ -119,28 +211,35 @@ void install_shared_extras() {
     const std::string shared = sys_clr_env__location(location_shared);
     const std::string global_template = sys_clr_env__template_directory("Global");
 
-    const std::string substrates = shared + "Substrates";
-    const std::string template_substrates = global_template + "Substrates";
-    if (!directory__exists(substrates) && path__has_text(global_template) &&
-        directory__exists(template_substrates) && !same_path(substrates, template_substrates))
-        directory__copy(template_substrates, substrates);
+    optional_step("substrates", [&] {
+        const std::string substrates = shared + "Substrates";
+        const std::string template_substrates = global_template + "Substrates";
+        if (!directory__exists(substrates) && path__has_text(global_template) &&
+            directory__exists(template_substrates) && !same_path(substrates, template_substrates))
+            directory__copy(template_substrates, substrates);
+    });
 
     const std::string all_weights = sys_clr_env__directory(location_all_weight_tables);
     const std::string weights = sys_clr_env__directory(location_weight_tables);
-    copy_missing_tables(all_weights, weights, "wgt");
-    copy_missing_tables(all_weights, weights, "w98");
-    copy_missing_tables(path__join(all_weights, "TL83/Table 6"), weights, "wgt");
+    optional_step("weight tables", [&] {
+        copy_missing_tables(all_weights, weights, "wgt");
+        copy_missing_tables(all_weights, weights, "w98");
+        copy_missing_tables(path__join(all_weights, "TL83/Table 6"), weights, "wgt");
+    });
 
-    replace_ultralume_tables(global_template);
+    optional_step(ultralume_marker, [&] { replace_ultralume_tables(global_template); });
 
-    if (path__has_text(global_template)) {
-        const std::string template_weights = global_template + "ColTools.res/all_weights";
-        copy_missing_tables(template_weights, all_weights, "wgt");
-        copy_missing_tables(template_weights, weights, "wgt");
-    }
+    if (path__has_text(global_template))
+        optional_step("global weight tables", [&] {
+            const std::string template_weights = global_template + "ColTools.res/all_weights";
+            copy_missing_tables(template_weights, all_weights, "wgt");
+            copy_missing_tables(template_weights, weights, "wgt");
+        });
 
-    copy_missing_tables(sys_clr_env__directory(location_all_illuminant_tables),
-                        sys_clr_env__directory(location_illuminant_tables), "ill");
+    optional_step("illuminant tables", [&] {
+        copy_missing_tables(sys_clr_env__directory(location_all_illuminant_tables),
+                            sys_clr_env__directory(location_illuminant_tables), "ill");
+    });
 }
 
 } // namespace
@@ -152,7 +251,7 @@ bool sys_clr_env__install_resources() {
         install_directory(sys_clr_env__location(location_application), legacy.application,
                           sys_clr_env__template_directory("WinUser"), created);
     if (installed)
-        install_application_extras(created);
+        optional_step("legacy images", [&] { install_application_extras(created); });
     if (installed) {
         installed = install_directory(sys_clr_env__location(location_shared), legacy.shared,
                                       sys_clr_env__template_directory("Global"), created);

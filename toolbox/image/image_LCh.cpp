@@ -49,6 +49,42 @@ void set_linked_display(LCh_image& image, std::uint16_t id, bool displayed) {
         image_LCh__get_object(image, linked).displayed = displayed;
 }
 
+// Every parent's range of children lies inside the children's array and the ranges add up to
+// it exactly: what each level announces is what the next level holds.
+template <typename Parents, typename First, typename Count>
+bool ranges_cover(const Parents& parents, std::size_t children, First first, Count count) {
+    std::uint64_t total = 0;
+    for (const auto& parent : parents) {
+        if (std::uint64_t{first(parent)} + count(parent) > children)
+            return false;
+        total += count(parent);
+    }
+    return total == children;
+}
+
+// An object can be copied only in a version the library knows and with a colour map that holds
+// no more than its entries announce.
+void check_duplicable(const LCh_object& object) {
+    if (object.object_version < 1 || object.object_version > image_LCh_current_object_version)
+        error__report_detail("duplicate_image_LCh_object", "Unknown object version",
+                             std::to_string(object.object_version));
+    const LCh_colour_map& map = object.map;
+    const bool fits =
+        ranges_cover(
+            map.hues, map.chromas.size(), [](const LCh_hue_entry& e) { return e.first_chroma; },
+            [](const LCh_hue_entry& e) { return e.chroma_count; }) &&
+        ranges_cover(
+            map.chromas, map.lightnesses.size(),
+            [](const LCh_chroma_entry& e) { return e.first_lightness; },
+            [](const LCh_chroma_entry& e) { return e.lightness_count; }) &&
+        ranges_cover(
+            map.lightnesses, map.runs.size(),
+            [](const LCh_lightness_entry& e) { return e.first_run; },
+            [](const LCh_lightness_entry& e) { return e.run_count; });
+    if (!fits)
+        error__report("duplicate_image_LCh_object_version_4", "image is bigger than expected");
+}
+
 // Builds the colour map of `source` again from the runs that `keep` cuts: each run is handed
 // over with its absolute position and answers the pieces to keep (at most two). Entries left
 // without runs are dropped; the box, the totals and the statistics follow what stays.
@@ -494,6 +530,7 @@ float image_LCh__object_running_mean_lightness(const LCh_image& image, std::uint
 
 LCh_object image_LCh__duplicate_object(const LCh_object& object) {
     image_LCh_progress progress("Duplicating Object...", 1);
+    check_duplicable(object);
     LCh_object copy = object;
     copy.object_version = image_LCh_current_object_version;
     return copy;
@@ -502,6 +539,8 @@ LCh_object image_LCh__duplicate_object(const LCh_object& object) {
 LCh_image image_LCh__duplicate(const LCh_image& image) {
     image_LCh_progress progress("Duplicating LCh Image...",
                                 static_cast<std::uint32_t>(image.objects.size()));
+    for (const LCh_object& object : image.objects)
+        check_duplicable(object);
     LCh_image copy = image;
     for (LCh_object& object : copy.objects) {
         object.object_version = image_LCh_current_object_version;
@@ -517,6 +556,17 @@ LCh_image image_LCh__duplicate_rectangle(const LCh_image& image, std::uint32_t l
                                 static_cast<std::uint32_t>(image.objects.size()));
     LCh_image copy = image;
     copy.objects.clear();
+    // The rectangle is given in image positions; the runs are cut in the frame of the object
+    // positions, where the image's top-left corner is the origin.
+    const std::uint64_t dx = image.origin_x == image_LCh_no_origin ? 0 : image.origin_x;
+    const std::uint64_t dy = image.origin_y == image_LCh_no_origin ? 0 : image.origin_y;
+    const auto frame = [](std::uint64_t position, std::uint64_t shift) {
+        return static_cast<std::uint32_t>(std::min<std::uint64_t>(position + shift, 0xFFFFFFFFu));
+    };
+    left = frame(left, dx);
+    right = frame(right, dx);
+    top = frame(top, dy);
+    bottom = frame(bottom, dy);
     auto cut = [&](std::uint32_t x, std::uint32_t y, std::uint32_t length,
                    std::vector<std::pair<std::uint32_t, std::uint32_t>>& pieces) {
         const std::uint32_t end = x + length; // one past the run
@@ -537,6 +587,8 @@ LCh_image image_LCh__duplicate_rectangle(const LCh_image& image, std::uint32_t l
         if (b < end)
             pieces.emplace_back(b, end - b);
     };
+    for (const LCh_object& object : image.objects)
+        check_duplicable(object);
     for (const LCh_object& object : image.objects) {
         LCh_object kept = object;
         kept.object_version = image_LCh_current_object_version;

@@ -101,6 +101,10 @@ struct LCh_image {
     std::uint16_t next_object_id = 1;
     std::uint16_t image_width = 0;
     std::uint16_t image_height = 0;
+    // Object positions and the origin share one frame: the origin is where the image's top-left
+    // corner lies, so an object is drawn at column x - origin_x and row y - origin_y. Building
+    // objects from pixel lists keeps the pixels' own positions; normalising moves the origin
+    // to 0 and every position with it.
     std::uint32_t origin_x = image_LCh_no_origin;
     std::uint32_t origin_y = image_LCh_no_origin;
     std::optional<std::string> file_name;
@@ -130,8 +134,9 @@ std::optional<LCh_image> image_LCh__read_from_file(file_stream& stream, std::uin
 bool image_LCh__reload(LCh_image& image, std::uint32_t illuminant, std::uint32_t observer,
                        bool marking, std::uint32_t render_mode, bool skip_rgb_check);
 
-// Normalises positions, takes the name and writes version 7 there (deleting the file when the
-// writing fails). An empty name only normalises and clears the image's file name.
+// Normalises positions, takes the name and writes version 7 there (through a temporary file, so
+// a failed write leaves any file of that name as it was). An empty name only normalises and clears
+// the image's file name.
 bool image_LCh__save(LCh_image& image, std::string_view file_name, bool close_after);
 // Version 7 under a new name, or under the image's own one; positions as held.
 bool image_LCh__save_to(LCh_image& image, std::string_view file_name);

@@ -105,6 +105,26 @@ std::uint16_t image_LCh__build_object(LCh_image& image, LCh_pixel_list& list,
     const bool has_entries = !list.entries.empty();
     if (has_entries && (list.right > 0xFFFE || list.bottom > 0xFFFE))
         error__report(function, "object too large for an LCh image");
+    // The image grows to hold what it held and the new box; an origin that moves up or left
+    // widens it by as much, so earlier objects stay inside.
+    const bool had_origin =
+        image.origin_x != image_LCh_no_origin && image.origin_y != image_LCh_no_origin;
+    std::uint64_t left = list.left, top = list.top;
+    std::uint64_t width = 0, height = 0;
+    if (has_entries) {
+        const std::uint64_t old_right =
+            had_origin ? image.origin_x + std::uint64_t{image.image_width} : 0;
+        const std::uint64_t old_bottom =
+            had_origin ? image.origin_y + std::uint64_t{image.image_height} : 0;
+        if (had_origin) {
+            left = std::min<std::uint64_t>(left, image.origin_x);
+            top = std::min<std::uint64_t>(top, image.origin_y);
+        }
+        width = std::max<std::uint64_t>(old_right, std::uint64_t{list.right} + 1) - left;
+        height = std::max<std::uint64_t>(old_bottom, std::uint64_t{list.bottom} + 1) - top;
+        if (width > 0xFFFF || height > 0xFFFF)
+            error__report(function, "object too large for an LCh image");
+    }
     if (!declared_sorted) {
         image_LCh_progress sorting("Sorting Colours...", 1);
         LCh_pixel_list__sort(list);
@@ -113,12 +133,10 @@ std::uint16_t image_LCh__build_object(LCh_image& image, LCh_pixel_list& list,
     progress.step();
 
     if (has_entries) {
-        image.origin_x = std::min(image.origin_x, list.left);
-        image.origin_y = std::min(image.origin_y, list.top);
-        image.image_width = static_cast<std::uint16_t>(
-            std::max<std::uint32_t>(image.image_width, list.right - image.origin_x + 1));
-        image.image_height = static_cast<std::uint16_t>(
-            std::max<std::uint32_t>(image.image_height, list.bottom - image.origin_y + 1));
+        image.origin_x = static_cast<std::uint32_t>(left);
+        image.origin_y = static_cast<std::uint32_t>(top);
+        image.image_width = static_cast<std::uint16_t>(width);
+        image.image_height = static_cast<std::uint16_t>(height);
     }
 
     LCh_object object;
@@ -197,6 +215,10 @@ std::vector<std::uint16_t> image_LCh__mirror_objects(LCh_image& image,
         const std::uint32_t method = source.generator_method;
         const colour_coordinates base = source.base_LCh.coordinates;
         const LCh_colour_map& map = source.map;
+        const std::int64_t origin_x =
+            image.origin_x == image_LCh_no_origin ? 0 : std::int64_t{image.origin_x};
+        const std::int64_t origin_y =
+            image.origin_y == image_LCh_no_origin ? 0 : std::int64_t{image.origin_y};
 
         // Each run mirrors into one run of the same length; the build merges what touches.
         LCh_pixel_list list = LCh_pixel_list__create(static_cast<std::uint32_t>(map.runs.size()));
@@ -210,12 +232,16 @@ std::vector<std::uint16_t> image_LCh__mirror_objects(LCh_image& image,
                     const float h = colour__normalise_hue_angle(base[2] + hue.offset);
                     for (std::uint32_t r = 0; r < entry.run_count; ++r) {
                         const LCh_run& run = map.runs[entry.first_run + r];
-                        std::int64_t x = std::int64_t{source.x} + run.x;
-                        std::int64_t y = std::int64_t{source.y} + run.y;
+                        // Mirrored in image columns and rows (positions less the origin),
+                        // then put back into the frame of the positions.
+                        std::int64_t x = std::int64_t{source.x} - origin_x + run.x;
+                        std::int64_t y = std::int64_t{source.y} - origin_y + run.y;
                         if (left_to_right)
                             x = std::int64_t{image.image_width} - (x + run.length);
                         else
                             y = std::int64_t{image.image_height} - y - 1;
+                        x += origin_x;
+                        y += origin_y;
                         // A run outside the image has no mirror position in it.
                         if (x < 0 || y < 0 || x > 0xFFFF || y > 0xFFFF)
                             continue;

@@ -62,18 +62,16 @@ std::uint64_t round_up_4(std::uint64_t bytes) {
 }
 
 // The body readers' shared state: the memory reservation of the header's counts (an upper
-// bound on what the body may make the reader hold), the bytes left in the file (to check every
-// count before anything grows), and a reusable block buffer.
+// bound on what the body may make the reader hold) and a cursor over the bytes of the file held
+// in memory, every block checked against what the file still holds before it is used.
 class body_reader {
 public:
-    body_reader(file_stream& stream, const LCh_entry_counts& counts, const char* function,
-                bool check_reservation)
-        : stream_(stream), function_(function), check_reservation_(check_reservation) {
+    body_reader(std::span<const std::uint8_t> bytes, std::size_t& offset, const std::string& path,
+                const LCh_entry_counts& counts, const char* function, bool check_reservation)
+        : bytes_(bytes), offset_(offset), path_(path), function_(function),
+          check_reservation_(check_reservation) {
         reservation_ = 12 * std::uint64_t{counts.hues} + 12 * std::uint64_t{counts.chromas} +
                        24 * std::uint64_t{counts.lightnesses} + 8 * std::uint64_t{counts.runs};
-        const std::uint64_t position = file__position(stream);
-        const std::uint64_t size = file__size(stream);
-        remaining_ = size > position ? size - position : 0;
     }
 
     // An array of `count` entries, each `file_bytes` long in the file and `memory_bytes` long in
@@ -82,32 +80,39 @@ public:
         if (check_reservation_) {
             consumed_ += round_up_4(count * memory_bytes);
             if (consumed_ > reservation_)
-                error__report_detail(function_, "image is bigger than expected", stream_.path());
+                error__report_detail(function_, "image is bigger than expected", path_);
         }
-        if (count > remaining_ / file_bytes)
-            error__report_detail(function_, "count exceeds the file size", stream_.path());
+        if (count > remaining() / file_bytes)
+            error__report_detail(function_, "count exceeds the file size", path_);
     }
 
-    const std::uint8_t* block(std::size_t bytes) {
-        if (bytes > remaining_)
-            error__report_detail(function_, "count exceeds the file size", stream_.path());
-        buffer_.resize(bytes);
-        file__read_bytes(stream_, std::span(buffer_.data(), bytes));
-        remaining_ -= bytes;
-        return buffer_.data();
+    // The next `bytes` bytes of the file, in place.
+    const std::uint8_t* block(std::uint64_t bytes) {
+        if (bytes > remaining())
+            error__report_detail(function_, "count exceeds the file size", path_);
+        const std::uint8_t* p = bytes_.data() + offset_;
+        offset_ += static_cast<std::size_t>(bytes);
+        return p;
     }
     std::uint32_t u32() { return u32_at(block(4)); }
-    std::uint64_t remaining() const { return remaining_; }
+    std::uint64_t remaining() const { return bytes_.size() - offset_; }
     void skip_bytes(std::size_t bytes) { block(bytes); }
 
 private:
-    file_stream& stream_;
+    std::span<const std::uint8_t> bytes_;
+    std::size_t& offset_;
+    const std::string& path_;
     const char* function_;
     bool check_reservation_;
     std::uint64_t reservation_ = 0;
     std::uint64_t consumed_ = 0;
-    std::uint64_t remaining_ = 0;
-    std::vector<std::uint8_t> buffer_;
+};
+
+// Where a body starts in the bytes of the file held in memory; the offset moves past what is read.
+struct body_bytes {
+    std::span<const std::uint8_t> bytes;
+    std::size_t& offset;
+    const std::string& path;
 };
 
 std::uint32_t to_index(std::size_t size) {
@@ -145,14 +150,14 @@ struct piece_joiner {
 
 // Object versions 3 to 6: depth first. Version 3 and older store run lengths in one byte; version 1
 // has no RGB values.
-void read_depth_first_body(file_stream& stream, LCh_object& object, const LCh_entry_counts& counts,
+void read_depth_first_body(body_bytes body, LCh_object& object, const LCh_entry_counts& counts,
                            int layout, const char* function) {
     const bool no_map =
         counts.hues == 0 && counts.chromas == 0 && counts.lightnesses == 0 && counts.runs == 0;
     // Version 1 bodies, and any body under an old image header, have no counts to be checked
     // against; the file's size still bounds them.
     const bool check_reservation = layout >= 3 && counts.announced;
-    body_reader reader(stream, counts, function, check_reservation);
+    body_reader reader(body.bytes, body.offset, body.path, counts, function, check_reservation);
     LCh_colour_map& map = object.map;
     map = {};
 
@@ -202,8 +207,11 @@ void read_depth_first_body(file_stream& stream, LCh_object& object, const LCh_en
                 reader.expect_array(announced_runs, run_file_bytes, 6);
                 const std::uint8_t* r = reader.block(announced_runs * run_file_bytes);
                 if (layout >= 4) {
+                    const std::size_t first = map.runs.size();
+                    map.runs.resize(first + announced_runs);
+                    LCh_run* out = map.runs.data() + first;
                     for (std::uint32_t i = 0; i < announced_runs; ++i, r += 6)
-                        map.runs.push_back({u16_at(r), u16_at(r + 2), u16_at(r + 4)});
+                        out[i] = {u16_at(r), u16_at(r + 2), u16_at(r + 4)};
                     entry.run_count = announced_runs;
                 } else {
                     piece_joiner joiner;
@@ -220,9 +228,9 @@ void read_depth_first_body(file_stream& stream, LCh_object& object, const LCh_en
 }
 
 // Object version 2: level by level, each level in fixed slots.
-void read_version_2_body(file_stream& stream, LCh_object& object) {
+void read_version_2_body(body_bytes body, LCh_object& object) {
     const char* function = "read_image_LCh_object_version_2";
-    body_reader reader(stream, {}, function, false);
+    body_reader reader(body.bytes, body.offset, body.path, {}, function, false);
     LCh_colour_map& map = object.map;
     map = {};
     image_LCh_progress progress("Converting Version 2 Object...", 2);
@@ -287,9 +295,12 @@ void check_geometry(const file_stream& stream, const LCh_image& image, const LCh
     for (const LCh_run& run : object.map.runs)
         if (std::uint32_t{run.x} + run.length > object.width || run.y >= object.height)
             error__report_detail(function, "run outside its object", stream.path());
-    const std::uint64_t right = std::uint64_t{image.origin_x} + object.x + object.width;
-    const std::uint64_t bottom = std::uint64_t{image.origin_y} + object.y + object.height;
-    if (!object.map.runs.empty() && (right > image.image_width || bottom > image.image_height))
+    // Positions share one frame with the origin, the image's top-left corner: an object lies at
+    // column x - origin_x of the image.
+    if (!object.map.runs.empty() &&
+        (object.x < image.origin_x || object.y < image.origin_y ||
+         object.x - image.origin_x + object.width > image.image_width ||
+         object.y - image.origin_y + object.height > image.image_height))
         error__report_detail(function, "object outside the image", stream.path());
     // The parent ranges cover their children exactly: the readers build them that way, and every
     // later walk relies on it.
@@ -345,6 +356,31 @@ void convert_old_object(LCh_object& object, const image_LCh_read_options& option
     image_LCh__merge_runs(object.map);
     // The body now has the current layout; it is written and read back as such.
     object.object_version = image_LCh_current_object_version;
+}
+
+bool read_body(body_bytes body, LCh_object& object, const LCh_entry_counts& counts) {
+    switch (object.object_version) {
+    case 1:
+        read_depth_first_body(body, object, counts, 1, "read_image_LCh_object_version_1");
+        break;
+    case 2:
+        read_version_2_body(body, object);
+        break;
+    case 3:
+        read_depth_first_body(body, object, counts, 3, "read_image_LCh_object_version_3");
+        break;
+    case 4:
+        read_depth_first_body(body, object, counts, 4, "read_image_LCh_object_version_4");
+        break;
+    case 5:
+    case 6:
+        read_depth_first_body(body, object, counts, 5, "read_image_LCh_object_version_5");
+        break;
+    default:
+        error__report_detail("read_image_LCh_object", "Unknown object version",
+                             std::to_string(object.object_version));
+    }
+    return !object.map.hues.empty();
 }
 
 void check_cached_rgb(LCh_object& object, const image_LCh_read_options& options) {
@@ -554,37 +590,29 @@ void read_LCh_object_header(file_stream& stream, LCh_object& object, float image
 
 bool read_image_LCh_object(file_stream& stream, LCh_object& object,
                            const LCh_entry_counts& counts) {
-    switch (object.object_version) {
-    case 1:
-        read_depth_first_body(stream, object, counts, 1, "read_image_LCh_object_version_1");
-        break;
-    case 2:
-        read_version_2_body(stream, object);
-        break;
-    case 3:
-        read_depth_first_body(stream, object, counts, 3, "read_image_LCh_object_version_3");
-        break;
-    case 4:
-        read_depth_first_body(stream, object, counts, 4, "read_image_LCh_object_version_4");
-        break;
-    case 5:
-    case 6:
-        read_depth_first_body(stream, object, counts, 5, "read_image_LCh_object_version_5");
-        break;
-    default:
-        error__report_detail("read_image_LCh_object", "Unknown object version",
-                             std::to_string(object.object_version));
-    }
-    return !object.map.hues.empty();
+    const std::uint64_t start = file__position(stream);
+    const std::vector<std::uint8_t> bytes =
+        file__read_bytes(stream, static_cast<std::size_t>(file__remaining(stream)));
+    std::size_t offset = 0;
+    const bool has_hues = read_body(body_bytes{bytes, offset, stream.path()}, object, counts);
+    file__set(stream, start + offset);
+    return has_hues;
 }
 
 std::optional<LCh_image> image_LCh__read(file_stream& stream,
                                          const image_LCh_read_options& options) {
+    // The rest of the file in one read; the bodies are decoded in place from it, the headers
+    // (a few dozen fields per object) through a stream over the same bytes.
+    const std::uint64_t start = file__position(stream);
+    const std::vector<std::uint8_t> bytes =
+        file__read_bytes(stream, static_cast<std::size_t>(file__remaining(stream)));
+    file_stream held = file__open_memory(bytes, stream.path());
+
     LCh_image image = image_LCh__new();
-    const std::uint16_t object_count = read_image_LCh_header(stream, image);
+    const std::uint16_t object_count = read_image_LCh_header(held, image);
     // Every object takes at least a few dozen bytes; a count beyond what is left is a damaged
     // header, told before any object is reserved.
-    file__check_count(stream, object_count, 16, "read_image_LCh_header");
+    file__check_count(held, object_count, 16, "read_image_LCh_header");
     image.objects.reserve(object_count);
 
     image_LCh_progress progress("Loading LCh Image...", object_count);
@@ -595,14 +623,16 @@ std::optional<LCh_image> image_LCh__read(file_stream& stream,
         {
             image_LCh_progress reading("Reading Object...", 2);
             LCh_entry_counts counts;
-            read_LCh_object_header(stream, object, image.version, options, counts,
+            read_LCh_object_header(held, object, image.version, options, counts,
                                    statistics_present);
             reading.step();
-            has_hues = read_image_LCh_object(stream, object, counts);
+            std::size_t offset = static_cast<std::size_t>(file__position(held));
+            has_hues = read_body(body_bytes{bytes, offset, held.path()}, object, counts);
+            file__set(held, offset);
             reading.step();
         }
         if (has_hues) {
-            check_geometry(stream, image, object);
+            check_geometry(held, image, object);
             if (!statistics_present)
                 derive_statistics(object);
             if (object.object_version <= 4)
@@ -613,6 +643,8 @@ std::optional<LCh_image> image_LCh__read(file_stream& stream,
         }
         progress.step();
     }
+    // The caller's stream continues after the image, as if it had been read field by field.
+    file__set(stream, start + file__position(held));
     image.version = image_LCh_current_version;
     if (image.objects.empty())
         return std::nullopt;

@@ -7,6 +7,7 @@
 #include "toolbox/colour/translate.h"
 #include "toolbox/colour/weights.h"
 #include "toolbox/environment/framework_client.h"
+#include "toolbox/foundation/error.h"
 #include "toolbox/foundation/progress.h"
 #include "toolbox/image/image_LCh_rgb_cache.h"
 
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <span>
+#include <string>
 
 namespace {
 
@@ -107,6 +109,11 @@ void record_conversion(LCh_object& object, std::uint64_t in_gamut_pixels,
     object.render_mode = options.render_mode;
 }
 
+std::string size_text(const LCh_image& image) {
+    return std::to_string(image.image_width) + " x " + std::to_string(image.image_height) +
+           " pixels";
+}
+
 void convert_if_stale(LCh_object& object, const image_LCh_render_options& options) {
     if (image_LCh__rgb_is_stale(object, options.illuminant, options.observer, options.render_mode))
         image_LCh__convert_object_RGB(object, options);
@@ -140,17 +147,22 @@ template <typename Visit> void for_each_painted_run(const LCh_image& image, Visi
     for (const LCh_object& object : image.objects) {
         if (!object.displayed)
             continue;
-        const std::uint64_t origin_x = std::uint64_t{object.x} + image.origin_x;
-        const std::uint64_t origin_y = std::uint64_t{object.y} + image.origin_y;
+        // The image's top-left corner lies at the origin, in the frame of the positions.
+        const std::int64_t origin_x = std::int64_t{object.x} - std::int64_t{image.origin_x};
+        const std::int64_t origin_y = std::int64_t{object.y} - std::int64_t{image.origin_y};
         const LCh_colour_map& map = object.map;
         for (const LCh_lightness_entry& entry : map.lightnesses) {
             const std::size_t end = std::min<std::size_t>(
                 map.runs.size(), std::size_t{entry.first_run} + entry.run_count);
             for (std::size_t r = entry.first_run; r < end; ++r) {
                 const LCh_run& run = map.runs[r];
-                const std::uint64_t row = origin_y + run.y;
-                const std::uint64_t first = origin_x + run.x;
-                if (run.length == 0 || row >= height || first >= width)
+                const std::int64_t signed_row = origin_y + run.y;
+                const std::int64_t signed_first = origin_x + run.x;
+                if (run.length == 0 || signed_row < 0 || signed_first < 0)
+                    continue;
+                const auto row = static_cast<std::uint64_t>(signed_row);
+                const auto first = static_cast<std::uint64_t>(signed_first);
+                if (row >= height || first >= width)
                     continue;
                 const auto length =
                     static_cast<std::uint32_t>(std::min<std::uint64_t>(run.length, width - first));
@@ -216,8 +228,9 @@ void draw_object(const LCh_image& image, const LCh_object& object, image_LCh_dra
                  void* context) {
     progress_range progress("Drawing Object...",
                             static_cast<std::uint32_t>(object.map.hues.size()));
-    const std::uint32_t origin_x = object.x + image.origin_x;
-    const std::uint32_t origin_y = object.y + image.origin_y;
+    // Positions relative to the image's top-left corner, the origin (normalised images: 0).
+    const std::uint32_t origin_x = object.x - image.origin_x;
+    const std::uint32_t origin_y = object.y - image.origin_y;
     const LCh_colour_map& map = object.map;
     for (const LCh_hue_entry& hue : map.hues) {
         progress__step();
@@ -265,9 +278,18 @@ void image_LCh__convert_object_RGB(LCh_object& object, const image_LCh_render_op
     record_conversion(object, in_gamut, options);
 }
 
+void image_LCh__check_render_size(const LCh_image& image, const char* function) {
+    const std::uint64_t pixels = std::uint64_t{image.image_width} * image.image_height;
+    if (pixels == 0)
+        error__report_detail(function, "image has no pixels", size_text(image));
+    if (pixels > image_LCh_render_pixel_limit)
+        error__report_detail(function, "image too large to render", size_text(image));
+}
+
 std::vector<std::uint16_t> image_LCh__render_RGBA(LCh_image& image,
                                                   const image_LCh_render_options& options,
                                                   float& percent_in_gamut) {
+    image_LCh__check_render_size(image, "image_LCh__render_RGBA");
     convert_displayed(image, options);
     std::vector<std::uint16_t> pixels(std::size_t{image.image_width} * image.image_height * 4);
     paint_image<8>(image, reinterpret_cast<std::byte*>(pixels.data()), {});
@@ -277,6 +299,7 @@ std::vector<std::uint16_t> image_LCh__render_RGBA(LCh_image& image,
 
 void image_LCh__render_RGBA_records(LCh_image& image, const image_LCh_render_options& options,
                                     void* records, float& percent_in_gamut) {
+    image_LCh__check_render_size(image, "image_LCh__render_RGBA_records");
     convert_displayed(image, options);
     // Background: (0, 0, 0, 0), in gamut.
     std::array<std::byte, image_LCh_RGBA_record_size> background{};

@@ -26,6 +26,15 @@ struct image_LCh_render_options {
     bool recompute = true;
 };
 
+// The most pixels an image may have to be rendered: 2^28, that is 2.7 GB of records or 2.1 GB
+// of 16-bit values. A header can announce 65535 x 65535 pixels in a file of a few bytes; such a
+// size is refused before anything is allocated.
+inline constexpr std::uint64_t image_LCh_render_pixel_limit = std::uint64_t{1} << 28;
+
+// Raises under `function` "image has no pixels" when the width or the height is 0, and "image
+// too large to render" with the size ("65495 x 65532 pixels") beyond the limit.
+void image_LCh__check_render_size(const LCh_image& image, const char* function);
+
 // Converts every colour of the object through one Framework list translation and stores the
 // results, the share of its pixels in gamut and the conditions in the object.
 void image_LCh__convert_object_RGB(LCh_object& object, const image_LCh_render_options& options);
@@ -34,7 +43,7 @@ void image_LCh__convert_object_RGB(LCh_object& object, const image_LCh_render_op
 // from the top; background pixels are (0, 0, 0, 0), object pixels have A = 255 and later objects
 // of the list paint over earlier ones. Without `recompute`, only objects whose cached values are
 // stale are converted. Writes the percentage of displayed pixels in gamut (0 when no displayed
-// object has pixels).
+// object has pixels). Sizes are checked first (image_LCh__check_render_size).
 std::vector<std::uint16_t> image_LCh__render_RGBA(LCh_image& image,
                                                   const image_LCh_render_options& options,
                                                   float& percent_in_gamut);

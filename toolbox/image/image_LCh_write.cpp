@@ -2,9 +2,9 @@
 
 #include "toolbox/colour/colour_file.h"
 #include "toolbox/foundation/error.h"
+#include "toolbox/foundation/safe_write.h"
 #include "toolbox/image/image_LCh_internal.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -154,18 +154,12 @@ bool write_image(file_stream& stream, const LCh_image& image, float version,
     return written;
 }
 
+// Written beside the target and renamed over it only when everything was written: a failure
+// leaves an existing file exactly as it was.
 bool write_file(std::string_view file_name, const LCh_image& image, float version,
                 bool current_colour_form) {
-    const std::string path(file_name);
-    bool written = false;
-    {
-        file_stream stream = file__create(path);
-        written = write_image(stream, image, version, current_colour_form);
-        written = file__close(stream) && written;
-    }
-    if (!written)
-        std::remove(path.c_str());
-    return written;
+    file_replacement out(file_name, "image_LCh__write");
+    return write_image(out.stream(), image, version, current_colour_form) && out.commit();
 }
 
 } // namespace

@@ -5,8 +5,10 @@
 // with their bodies in the current layout; positions are written as held.
 //
 // The stream forms write at the stream's current position and answer false at the first field
-// that could not be written. The file-name forms create the file and delete it again when the
-// writing fails.
+// that could not be written. The file-name forms write a temporary file beside the target and
+// rename it over the target only when everything was written: when anything fails, a file that
+// was there stays byte for byte as it was and no partial file is left. A target that exists and
+// is not a regular file raises "unable to create file".
 
 #include "toolbox/foundation/file.h"
 #include "toolbox/image/image_LCh.h"

@@ -120,11 +120,22 @@ TEST(ObjectManager, DefaultRules) {
     EXPECT_THROW(manager.set_default("nobody"), E_object_not_managed);
     EXPECT_EQ(&manager.default_or_first(), &o.items[2]);
 
-    // A detached default is still named but no longer counts for default_or_first.
-    manager.detach(o.items[2]);
-    EXPECT_TRUE(manager.has_default());
+    // Detaching the default clears it: the caller may free the object at once, and no later
+    // question reads through it (a read of the freed object fails under AddressSanitizer).
+    auto* detached = new C_managed_object;
+    detached->set_name("D", false);
+    manager.add(*detached);
+    detached->make_default();
+    manager.detach(*detached);
+    delete detached;
+    EXPECT_FALSE(manager.has_default());
+    EXPECT_FALSE(manager.is_default("D"));
     EXPECT_EQ(&manager.default_or_first(), &o.items[0]);
-    manager.add(o.items[2]);
+    // Detaching another object leaves the default alone.
+    o.items[2].make_default();
+    manager.detach(o.items[1]);
+    EXPECT_TRUE(manager.is_default("C"));
+    manager.add(o.items[1]);
     manager.remove(o.items[2], true);
     EXPECT_FALSE(manager.has_default());
 

@@ -202,3 +202,34 @@ TEST_F(GamutModes, AdjustedColoursLieInsideTheMonitorGamut) {
 }
 
 } // namespace
+
+namespace {
+
+// The cylinder, or (once strict) nothing at all: a store test that rejects a colour its built
+// slice holds.
+class strict_cylinder : public gamut_test_object {
+public:
+    bool is_in_gamut(const colour_coordinates& LCh, std::uint32_t illuminant,
+                     std::uint32_t observer) override {
+        return !strict && cylinder_test(LCh, illuminant, observer);
+    }
+    bool strict = false;
+};
+
+// Every mode repeats the slice's inside test: a colour the slice holds comes back unchanged,
+// whatever the store's test said.
+TEST_F(GamutModes, EveryModeKeepsAColourItsSliceHolds) {
+    strict_cylinder test;
+    gamut_store store = gamut_store__create(test);
+    const float h = 1.2f;
+    // Builds the slice of this hue while the test still accepts the cylinder.
+    gamut_mode__apply({50, 60, h}, 1, 1, &store, true, 3);
+    test.strict = true;
+    for (std::uint32_t code = 1; code <= 8; ++code) {
+        SCOPED_TRACE(testing::Message() << "mode " << code);
+        const colour_coordinates inside{50, 30, h};
+        EXPECT_EQ(gamut_mode__apply(inside, 1, 1, &store, true, code), inside);
+    }
+}
+
+} // namespace

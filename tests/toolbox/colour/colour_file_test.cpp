@@ -364,3 +364,57 @@ TEST(ColourFile, AWriteThatFailsAnswersFalse) {
 }
 
 } // namespace
+
+namespace {
+
+// A curve record's source kind and grid come from the file: kinds outside 0..3 and grids no
+// integration can walk are refused naming the file, never kept to fail later (a disposal of a
+// foreign kind used to raise from a destructor).
+TEST(ColourFile, CurveKindsAndGridsOutOfRangeAreRefused) {
+    struct row {
+        const char* what;
+        std::int32_t first, step, kind;
+        const char* message;
+    } rows[] = {
+        {"source kind 4", 400, 10, 4, "curve source kind out of range"},
+        {"source kind -1", 400, 10, -1, "curve source kind out of range"},
+        {"first wavelength below 1 nm", -2147483600, 10, 3, "curve wavelengths out of range"},
+        {"first wavelength beyond 100000 nm", 2147483000, 10, 3, "curve wavelengths out of range"},
+        {"step 0", 400, 0, 3, "curve wavelengths out of range"},
+        {"negative step", 400, -10, 3, "curve wavelengths out of range"},
+        {"step beyond 1000 nm", 400, 5000, 3, "curve wavelengths out of range"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        record_bytes record;
+        record.u32(5001)
+            .u32(1)
+            .u32(0)
+            .i32(r.first)
+            .i32(r.step)
+            .i32(16)
+            .i32(r.kind)
+            .u32(0)
+            .u32(0)
+            .u32(0);
+        for (int i = 0; i < 16; ++i)
+            record.f32(50.0f);
+        record.str("designer").str("[]");
+        const std::string output =
+            expect_error([&] { read_bytes(record); }, "colour__read", r.message);
+        EXPECT_NE(output.find("[fixture.bin]"), std::string::npos) << output;
+    }
+    // The ordinary grid and kinds still read.
+    for (std::int32_t kind : {0, 1, 2, 3}) {
+        record_bytes record;
+        record.u32(5001).u32(1).u32(0).i32(400).i32(20).i32(16).i32(kind).u32(0).u32(0).u32(0);
+        for (int i = 0; i < 16; ++i)
+            record.f32(50.0f);
+        if (kind == 1 || kind == 3)
+            record.str("text");
+        record.str("[]");
+        EXPECT_EQ(read_bytes(record).curve.source_kind, kind);
+    }
+}
+
+} // namespace

@@ -133,4 +133,23 @@ TEST_F(tristimulus, CurvesThatCannotBeIntegratedAreErrors) {
         << output;
 }
 
+// A first wavelength at either end of its 32-bit field: the distance to 360 nm is taken in 64
+// bits (in 32 it overflows, which the undefined-behaviour sanitizer reports). The whole curve
+// then lies on one side of the summation range, which reads its end value throughout.
+TEST_F(tristimulus, ExtremeFirstWavelengthsReadTheCurveEnd) {
+    const struct {
+        std::int32_t first;
+        float expected_Y;
+    } rows[] = {{-2147483600, 60.0f}, {2147483000, 20.0f}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.first);
+        spectral_curve curve;
+        init_spectral_data_source(curve, curve_source_designed, 31, r.first, 10);
+        std::fill(curve.data.begin(), curve.data.end(), 40.0f);
+        curve.data.front() = 20.0f;
+        curve.data.back() = 60.0f;
+        EXPECT_NEAR(tristimulus__integrate(curve, 1, 1)[1], r.expected_Y, 1e-3);
+    }
+}
+
 } // namespace

@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <map>
+#include <stdexcept>
+#include <string>
 
 namespace fs = std::filesystem;
 using quaspect_test::read_file;
@@ -161,6 +166,74 @@ TEST_F(Environment, MissingTemplatesFailTheInstallation) {
         EXPECT_EQ(std::string(failure.what()),
                   "\n***** ERROR: [Files missing]: 'Unable to install files and continue'.\n");
     }
+}
+
+// The optional additions of the shared directory only warn when they fail: here the Ultralume
+// marker cannot be created, its name being taken by a directory (refused even to root).
+TEST_F(Environment, AFailingOptionalAdditionOnlyWarns) {
+    const fs::path weights = product_ / "Shared" / "ColTools.res" / "weights.res";
+    fs::create_directories(weights / "Ultralume3000_weights_previously_updated.txt");
+    std::string output;
+    ASSERT_NO_THROW(output = start());
+    EXPECT_NE(output.find("optional installation step skipped"), std::string::npos) << output;
+    EXPECT_EQ(read_file(product_ / "User" / "user.txt"), "U template");
+}
+
+// A file-size limit makes every write past it fail (EFBIG), as a full disk would.
+class file_size_limit {
+public:
+    explicit file_size_limit(rlim_t bytes) {
+        previous_signal_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limited = previous_;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~file_size_limit() {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previous_signal_);
+    }
+    file_size_limit(const file_size_limit&) = delete;
+    file_size_limit& operator=(const file_size_limit&) = delete;
+
+private:
+    rlimit previous_{};
+    void (*previous_signal_)(int) = SIG_DFL;
+};
+
+// A first start that runs out of space fails naming the file and leaves no half-stocked
+// directory; the next start, with space again, stocks it completely. A file an older start left
+// empty is installed again.
+TEST_F(Environment, AnInstallationThatRunsOutOfSpaceFailsAndTheNextStartRepairsIt) {
+    const fs::path template_curves = common_ / "Corvantix Quaspect XYZ to RGB" / "Quaspect_Global" /
+                                     "ColTools.res" / "curves.res" / "specify.crv";
+    const std::string curves(64 * 1024, '7');
+    write_file(template_curves, curves);
+    const fs::path installed = product_ / "Shared" / "ColTools.res" / "curves.res" / "specify.crv";
+    {
+        const file_size_limit limit(16 * 1024);
+        try {
+            start();
+            ADD_FAILURE() << "the installation reported success";
+        } catch (const std::runtime_error& failure) {
+            const std::string message = failure.what();
+            EXPECT_NE(message.find("unable to install file"), std::string::npos) << message;
+            EXPECT_NE(message.find("specify.crv"), std::string::npos) << message;
+        }
+    }
+    EXPECT_FALSE(fs::exists(product_ / "Shared"));
+    for (const auto& entry : fs::directory_iterator(product_))
+        EXPECT_EQ(entry.path().filename().string().find(".installing"), std::string::npos)
+            << entry.path();
+
+    ASSERT_NO_THROW(start());
+    EXPECT_EQ(read_file(installed), curves);
+    sys_clr_env__stop();
+
+    // An empty copy, as earlier versions left them, is replaced from the template.
+    std::filesystem::resize_file(installed, 0);
+    ASSERT_NO_THROW(start());
+    EXPECT_EQ(read_file(installed), curves);
 }
 
 } // namespace

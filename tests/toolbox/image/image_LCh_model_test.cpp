@@ -426,3 +426,47 @@ TEST(ImageLChStatistics, MeanColourWeighsByPixelsAndRunningMeansFavourLaterEntri
 }
 
 } // namespace
+
+namespace {
+
+// Duplicating refuses what it cannot copy faithfully: an object of a version the library does
+// not know, and a colour map holding more than its entries announce.
+TEST_F(ImageLChModel, DuplicatingRefusesUnknownVersionsAndOverfullMaps) {
+    const LCh_image image = two_object_image();
+    struct row {
+        const char* what;
+        void (*damage)(LCh_object&);
+        const char* function;
+        const char* message;
+    } rows[] = {
+        {"object version 9", [](LCh_object& o) { o.object_version = 9; },
+         "duplicate_image_LCh_object", "Unknown object version"},
+        {"object version 0", [](LCh_object& o) { o.object_version = 0; },
+         "duplicate_image_LCh_object", "Unknown object version"},
+        {"a hue announcing more chromas than the map holds",
+         [](LCh_object& o) { o.map.hues.back().chroma_count += 1; },
+         "duplicate_image_LCh_object_version_4", "image is bigger than expected"},
+        {"a lightness entry whose runs lie beyond the runs held",
+         [](LCh_object& o) { o.map.lightnesses.back().first_run += 5; },
+         "duplicate_image_LCh_object_version_4", "image is bigger than expected"},
+        {"runs held that no lightness entry announces",
+         [](LCh_object& o) {
+             o.map.runs.push_back({0, 0, 1});
+         },
+         "duplicate_image_LCh_object_version_4", "image is bigger than expected"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        LCh_image damaged = image;
+        r.damage(damaged.objects.front());
+        expect_error([&] { image_LCh__duplicate_object(damaged.objects.front()); }, r.function,
+                     r.message);
+        expect_error([&] { image_LCh__duplicate(damaged); }, r.function, r.message);
+    }
+    // Sound objects of every known version are copied, as version 6.
+    LCh_image older = image;
+    older.objects.front().object_version = 4;
+    EXPECT_EQ(image_LCh__duplicate(older).objects.front().object_version, 6);
+}
+
+} // namespace

@@ -2,8 +2,8 @@
 
 #include "image_fixture.h"
 #include "samples/sample_image.h"
-#include "toolbox/image/image_LCh_base_colour.h"
 #include "toolbox/image/LCh_pixel_list.h"
+#include "toolbox/image/image_LCh_base_colour.h"
 #include "toolbox/image/image_LCh_build.h"
 #include "toolbox/image/image_LCh_rgb_cache.h"
 
@@ -441,3 +441,47 @@ TEST_F(ImageLChRender, TheRecolouredSampleMatchesAnIndependentRendering) {
 }
 
 } // namespace
+
+// Sizes come from the file's header: an image without pixels or beyond the limit is refused,
+// naming the size, before anything is converted or allocated.
+TEST_F(ImageLChRender, SizesWithoutPixelsOrBeyondTheLimitAreRefused) {
+    const struct {
+        std::uint16_t width, height;
+        const char* message;
+        const char* size;
+    } cases[] = {
+        {0, 5, "image has no pixels", "0 x 5 pixels"},
+        {7, 0, "image has no pixels", "7 x 0 pixels"},
+        {65495, 65532, "image too large to render", "65495 x 65532 pixels"},
+        {16385, 16384, "image too large to render", "16385 x 16384 pixels"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        LCh_image image = image_LCh__new();
+        add_object(image, block(30.0f, 20.0f, 0.3f, 0, 0, 3, 2), "small");
+        image.image_width = c.width;
+        image.image_height = c.height;
+        float percent = 0.0f;
+        std::vector<std::byte> records(10);
+        for (const bool into_records : {false, true}) {
+            testing::internal::CaptureStdout();
+            try {
+                if (into_records)
+                    image_LCh__render_RGBA_records(image, options_for(1, 2, false, true, 5),
+                                                   records.data(), percent);
+                else
+                    image_LCh__render_RGBA(image, options_for(1, 2, false, true, 5), percent);
+                ADD_FAILURE() << "rendered";
+            } catch (const E_tanagrin_error& error) {
+                EXPECT_EQ(error.message(), c.message);
+            }
+            // The message names the size.
+            EXPECT_NE(testing::internal::GetCapturedStdout().find(c.size), std::string::npos);
+        }
+    }
+    // The limit itself still renders (only checked, not painted, here: 2^28 pixels).
+    LCh_image at_limit = image_LCh__new();
+    at_limit.image_width = 16384;
+    at_limit.image_height = 16384;
+    EXPECT_NO_THROW(image_LCh__check_render_size(at_limit, "test"));
+}
