@@ -32,6 +32,19 @@ void route_library_messages(const tool_options& options) {
     message__set_sink(sink);
 }
 
+// The command word of the command line: its first argument that is neither an option nor the
+// value of --home.
+std::string first_word(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--home")
+            ++i;
+        else if (!argument.empty() && argument[0] != '-')
+            return argument;
+    }
+    return {};
+}
+
 bool needs_registration(const CLI::App& app) {
     for (const char* name : commands_without_registration)
         if (app.got_subcommand(name))
@@ -43,7 +56,8 @@ bool needs_registration(const CLI::App& app) {
 
 int main(int argc, char** argv) {
     CLI::App app{"quaspect: recolour LCh images and answer colour questions for calibrated "
-                 "monitors and printers"};
+                 "monitors and printers",
+                 "quaspect"};
     app.require_subcommand(1);
     // Global options may also follow the command.
     app.fallthrough();
@@ -76,7 +90,14 @@ int main(int argc, char** argv) {
         std::fputs(app.help("", CLI::AppFormatMode::All).c_str(), stdout);
         return tool_exit_success;
     } catch (const CLI::ParseError& error) {
-        std::fprintf(stderr, "quaspect: %s (see quaspect --help)\n", error.what());
+        const std::string command = first_word(argc, argv);
+        const auto known =
+            app.get_subcommands([&](const CLI::App* sub) { return sub->get_name() == command; });
+        if (!command.empty() && known.empty())
+            std::fprintf(stderr, "quaspect: unknown command \"%s\" (see quaspect --help)\n",
+                         command.c_str());
+        else
+            std::fprintf(stderr, "quaspect: %s (see quaspect --help)\n", error.what());
         return tool_exit_usage;
     }
 
