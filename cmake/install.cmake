@@ -38,6 +38,9 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/QuaspectConfig.cmake
               ${CMAKE_CURRENT_BINARY_DIR}/QuaspectConfigVersion.cmake
         DESTINATION ${package_dir})
 
+# The pkg-config file finds the prefix from its own place, so the installation can move.
+file(RELATIVE_PATH QUASPECT_PC_TO_PREFIX ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig
+     ${CMAKE_INSTALL_PREFIX})
 configure_file(${CMAKE_CURRENT_LIST_DIR}/package/quaspect.pc.in
                ${CMAKE_CURRENT_BINARY_DIR}/quaspect.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/quaspect.pc
