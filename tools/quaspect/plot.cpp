@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <numbers>
 #include <string_view>
 
 namespace {
@@ -172,7 +173,7 @@ void draw_chart(cairo_t* cr, const std::string& title, const std::vector<plot_cu
     draw_text(cr, "Wavelength (nm)", (left + right) / 2, chart_height - 18, 0.5);
     cairo_save(cr);
     cairo_translate(cr, 24, (top + bottom) / 2);
-    cairo_rotate(cr, -M_PI / 2);
+    cairo_rotate(cr, -std::numbers::pi / 2);
     draw_text(cr, "Reflectance (%)", 0, 0, 0.5);
     cairo_restore(cr);
     cairo_set_font_size(cr, 16);
