@@ -1,5 +1,9 @@
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)
+# Plots of curves (SVG and PNG) in the tool.
+pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
+# The tool's JSON output.
+find_package(nlohmann_json 3 REQUIRED)
 find_package(PNG REQUIRED)
 find_package(CLI11 CONFIG REQUIRED)
 find_package(Threads REQUIRED)

@@ -515,14 +515,22 @@ std::shared_ptr<const device> load_from(const std::filesystem::path& path) {
 
 } // namespace
 
-std::shared_ptr<const device> load_device(const std::string& name) {
+std::filesystem::path user_device_description(const std::string& name) {
     const std::filesystem::path user = device_folder() / (name + ".txt");
+    std::error_code ec;
+    if (!std::filesystem::exists(user, ec))
+        install_default(data_folder() / (name + ".txt"), user);
+    return user;
+}
+
+device_description read_device_description(const std::filesystem::path& path) {
+    return parse_device_description(read_description(path), path.string());
+}
+
+std::shared_ptr<const device> load_device(const std::string& name) {
     const std::filesystem::path fallback = data_folder() / (name + ".txt");
     try {
-        std::error_code ec;
-        if (!std::filesystem::exists(user, ec))
-            install_default(fallback, user);
-        return load_from(user);
+        return load_from(user_device_description(name));
     } catch (const service_error& error) {
         report(error.what());
     }

@@ -110,6 +110,14 @@ private:
 // ($XDG_DATA_HOME/quaspect, else ~/.local/share/quaspect, when QUASPECT_HOME is not set).
 std::filesystem::path device_folder();
 
+// The user's "<name>.txt", installed from the data folder's default first when it is missing;
+// throws service_error when that install fails.
+std::filesystem::path user_device_description(const std::string& name);
+
+// Reads a description file (refusing one far larger than a description) and parses it; throws
+// service_error naming the file.
+device_description read_device_description(const std::filesystem::path& path);
+
 // Loads "<name>.txt" from the user's folder, installing the default from the data folder on
 // first use. A missing or bad description is reported on standard output and gives the
 // default model, uncalibrated.

@@ -18,15 +18,6 @@
 #include <mutex>
 #include <new>
 
-namespace framework {
-
-void report(const std::string& message) {
-    std::printf("\n***** ERROR: [CorvantixQUASPECT_Framework]: '%s'.\n", message.c_str());
-    std::fflush(stdout);
-}
-
-} // namespace framework
-
 namespace {
 
 using namespace framework;

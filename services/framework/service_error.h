@@ -1,7 +1,8 @@
 #pragma once
 
 // Failures inside the service: thrown by the readers and the models, turned into HRESULTs by
-// the interface methods. `report` writes a message on standard output in the system's form.
+// the interface methods. `report` writes a message in the system's form where the process's
+// message sink points (standard output by default).
 
 #include <stdexcept>
 #include <string>

@@ -28,21 +28,25 @@ std::string format_message(const char* kind, std::string_view function, std::str
 } // namespace
 
 void error__report(std::string_view function, std::string_view message) {
-    message__write_flushed(format_message("ERROR", function, message, nullptr), true);
+    message__write_kind(message_kind::error, format_message("ERROR", function, message, nullptr),
+                        true);
     throw E_tanagrin_error(std::string(function), std::string(message));
 }
 
 void error__report_detail(std::string_view function, std::string_view message,
                           std::string_view detail) {
-    message__write_flushed(format_message("ERROR", function, message, &detail), true);
+    message__write_kind(message_kind::error, format_message("ERROR", function, message, &detail),
+                        true);
     throw E_tanagrin_error(std::string(function), std::string(message));
 }
 
 void warning__report(std::string_view function, std::string_view message) {
-    message__write(format_message("WARNING", function, message, nullptr));
+    message__write_kind(message_kind::warning,
+                        format_message("WARNING", function, message, nullptr), false);
 }
 
 void warning__report_detail(std::string_view function, std::string_view message,
                             std::string_view detail) {
-    message__write(format_message("WARNING", function, message, &detail));
+    message__write_kind(message_kind::warning,
+                        format_message("WARNING", function, message, &detail), false);
 }

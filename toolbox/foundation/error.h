@@ -23,7 +23,8 @@ private:
     std::string message_;
 };
 
-// Writes "\n***** ERROR: [function]: 'message'.\n" to standard output, then throws
+// Writes "\n***** ERROR: [function]: 'message'.\n" to the message sink
+// (toolbox/foundation/message.h, standard output by default), then throws
 // E_tanagrin_error.
 [[noreturn]] void error__report(std::string_view function, std::string_view message);
 [[noreturn]] void error__report_detail(std::string_view function, std::string_view message,

@@ -67,7 +67,7 @@ std::string foundation__banner() {
 
 void foundation__start() {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
-    message__write_flushed(foundation__banner(), true);
+    message__write_kind(message_kind::banner, foundation__banner(), true);
     progress__initialise();
 }
 

@@ -3,7 +3,7 @@
 #include <string>
 
 // Library start of the foundation: seeds the C random-number generator with the calendar time,
-// writes the library banner to standard output and sets up the progress tracker's root frame.
+// writes the library banner to the message sink and sets up the progress tracker's root frame.
 void foundation__start();
 
 // Library shutdown of the foundation: frees the progress tracker's frames.

@@ -125,7 +125,7 @@ void close_nested_frame() {
     progress.frames.pop_back();
     decide_whether_to_show();
     if (line_due()) {
-        message__write_flushed("\n", true);
+        message__write_kind(message_kind::progress, "\n", true);
         advance_threshold();
     }
 }
@@ -133,7 +133,8 @@ void close_nested_frame() {
 void end_whole_progress() {
     progress_frame& frame = current_frame();
     if (progress.showing) {
-        message__write_flushed(frame.title.value_or("") + ": Complete.\n", true);
+        message__write_kind(message_kind::progress, frame.title.value_or("") + ": Complete.\n",
+                            true);
     }
     progress.current = 0.0;
     progress.next_threshold = first_threshold;

@@ -5,6 +5,8 @@
 #include "tools/quaspect/json.h"
 #include "tools/quaspect/registration.h"
 
+#include <CLI/CLI.hpp>
+
 #include <cstdio>
 #include <string>
 
@@ -42,4 +44,9 @@ int command__about(const tool_options& options) {
                     build.utf8().c_str(), copyright.utf8().c_str());
     }
     return 0;
+}
+
+void add_about_commands(CLI::App& app, const tool_options& options, std::function<int()>& run) {
+    app.add_subcommand("about", "Name, version, build and copyright of the component")
+        ->callback([&] { run = [&] { return command__about(options); }; });
 }

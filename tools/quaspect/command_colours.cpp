@@ -2,6 +2,7 @@
 // tile, the backgrounds, the user background and the calibration time.
 
 #include "platform/task_memory.h"
+#include "tools/quaspect/cli_options.h"
 #include "tools/quaspect/commands.h"
 #include "tools/quaspect/component_session.h"
 #include "tools/quaspect/curve_file.h"
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -129,7 +131,7 @@ int command__background(const tool_options& options, const background_request& r
     return 0;
 }
 
-int command__set_background(const tool_options&, const set_background_request& request) {
+int command__set_background(const tool_options& options, const set_background_request& request) {
     component_session session;
     auto* user = session.get<IUserBackgroundColour>(IID_IUserBackgroundColour);
     if (!user)
@@ -152,7 +154,8 @@ int command__set_background(const tool_options&, const set_background_request& r
     }
     if (FAILED(hr))
         return component_session::report_failure("setting the user background", hr);
-    std::printf("user background set\n");
+    std::printf("%s\n", options.json ? json__object({{"user_background", "\"set\""}}).c_str()
+                                     : "user background set");
     return 0;
 }
 
@@ -176,4 +179,69 @@ int command__calibration(const tool_options& options, const colour_request& requ
         std::printf("monitor last calibrated %s (%lu)\n", text, static_cast<unsigned long>(time));
     }
     return 0;
+}
+
+void add_colour_commands(CLI::App& app, const tool_options& options, std::function<int()>& run) {
+    auto difference = std::make_shared<difference_request>();
+    auto* diff = app.add_subcommand("diff", "Colour difference of a batch from a standard");
+    diff->add_option("SX", difference->standard[0], "Standard X")->required();
+    diff->add_option("SY", difference->standard[1], "Standard Y")->required();
+    diff->add_option("SZ", difference->standard[2], "Standard Z")->required();
+    diff->add_option("BX", difference->batch[0], "Batch X")->required();
+    diff->add_option("BY", difference->batch[1], "Batch Y")->required();
+    diff->add_option("BZ", difference->batch[2], "Batch Z")->required();
+    diff->add_flag("--cmc", difference->cmc, "CMC(2:1) instead of CIELab");
+    cli__add_pair_options(diff, difference->illuminant, difference->observer);
+    diff->callback(
+        [&, difference] { run = [&, difference] { return command__diff(options, *difference); }; });
+
+    auto tile = std::make_shared<tile_request>();
+    auto* tile_command = cli__add_colour_arguments(
+        app.add_subcommand("tile", "Device RGB of a colour, its gamut and text colour"),
+        tile->colour);
+    tile_command->add_flag("--printer", tile->printer, "For the printer instead of the monitor");
+    tile_command->add_flag("--adapt", tile->adapt, "Adapt to the device white first");
+    tile_command->add_flag("--mark", tile->mark, "Mark an out-of-gamut colour in black");
+    tile_command->callback(
+        [&, tile] { run = [&, tile] { return command__tile(options, *tile); }; });
+
+    auto background = std::make_shared<background_request>();
+    auto* background_command =
+        app.add_subcommand("background", "Device RGB of a standard or the user background");
+    background_command->add_option("WHICH", background->which, "ms, n5, n7, white, black or user")
+        ->required()
+        ->check(CLI::IsMember({"ms", "n5", "n7", "white", "black", "user"}));
+    cli__add_pair_options(background_command, background->illuminant, background->observer);
+    background_command->add_flag("--adapt", background->adapt, "Adapt to the device white first");
+    background_command->add_flag("--mark", background->mark,
+                                 "Mark an out-of-gamut colour in black");
+    background_command->callback([&, background] {
+        run = [&, background] { return command__background(options, *background); };
+    });
+
+    auto user_background = std::make_shared<set_background_request>();
+    auto* set_background = app.add_subcommand(
+        "set-background", "Set the user background from an XYZ colour or a reflectance curve");
+    set_background->add_option("X", user_background->colour.X, "CIE X");
+    set_background->add_option("Y", user_background->colour.Y, "CIE Y");
+    set_background->add_option("Z", user_background->colour.Z, "CIE Z");
+    cli__add_pair_options(set_background, user_background->colour.illuminant,
+                          user_background->colour.observer);
+    set_background->add_option("--curve", user_background->curve_file,
+                               "Text file of \"wavelength percent\" lines on a regular grid");
+    set_background->callback([&, set_background, user_background] {
+        if (user_background->curve_file.empty() &&
+            set_background->count("X") + set_background->count("Y") + set_background->count("Z") !=
+                3)
+            throw CLI::ValidationError("set-background", "needs X Y Z or --curve FILE");
+        run = [&, user_background] { return command__set_background(options, *user_background); };
+    });
+
+    auto calibration = std::make_shared<colour_request>();
+    auto* calibration_command =
+        app.add_subcommand("calibration", "When the monitor was last calibrated");
+    cli__add_pair_options(calibration_command, calibration->illuminant, calibration->observer);
+    calibration_command->callback([&, calibration] {
+        run = [&, calibration] { return command__calibration(options, *calibration); };
+    });
 }

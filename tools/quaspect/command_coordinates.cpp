@@ -1,9 +1,11 @@
 #include "platform/task_memory.h"
+#include "tools/quaspect/cli_options.h"
 #include "tools/quaspect/commands.h"
 #include "tools/quaspect/component_session.h"
 #include "tools/quaspect/json.h"
 
 #include <cstdio>
+#include <memory>
 #include <numbers>
 
 int command__lab(const tool_options& options, const colour_request& request) {
@@ -51,4 +53,16 @@ int command__lch(const tool_options& options, const colour_request& request) {
                     static_cast<double>(LCh->h) * 180.0 / std::numbers::pi);
     CoTaskMemFree(LCh);
     return 0;
+}
+
+void add_coordinate_commands(CLI::App& app, const tool_options& options,
+                             std::function<int()>& run) {
+    auto request = std::make_shared<colour_request>();
+    cli__add_colour_arguments(app.add_subcommand("lab", "CIELab of an XYZ colour"), *request)
+        ->callback(
+            [&, request] { run = [&, request] { return command__lab(options, *request); }; });
+    cli__add_colour_arguments(
+        app.add_subcommand("lch", "CIE LCh of an XYZ colour (hue in radians)"), *request)
+        ->callback(
+            [&, request] { run = [&, request] { return command__lch(options, *request); }; });
 }

@@ -6,6 +6,7 @@
 #include "samples/sample_image.h"
 #include "toolbox/image/image_LCh.h"
 #include "toolbox/image/image_LCh_read.h"
+#include "tools/quaspect/cli_options.h"
 #include "tools/quaspect/commands.h"
 #include "tools/quaspect/component_session.h"
 #include "tools/quaspect/json.h"
@@ -13,6 +14,7 @@
 #include "tools/quaspect/png_file.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -147,4 +149,33 @@ int command__render(const tool_options& options, const render_request& request) 
                     text[0] ? "white" : "black", request.output.c_str());
     }
     return 0;
+}
+
+void add_image_commands(CLI::App& app, const tool_options& options, std::function<int()>& run) {
+    auto image_path = std::make_shared<std::string>();
+    app.add_subcommand("sample", "Write the sample LCh image (a draped cloth) to a file")
+        ->callback([&, image_path] {
+            run = [&, image_path] { return command__sample(options, *image_path); };
+        })
+        ->add_option("OUTPUT", *image_path, "The .lch file to write")
+        ->required();
+    app.add_subcommand("info", "Size and objects of an LCh image")
+        ->callback([&, image_path] {
+            run = [&, image_path] { return command__info(options, *image_path); };
+        })
+        ->add_option("IMAGE", *image_path, "An .lch file")
+        ->required();
+
+    auto render = std::make_shared<render_request>();
+    auto* render_command = app.add_subcommand(
+        "render", "Recolour an LCh image's principal object and render it as a PNG");
+    render_command->add_option("IMAGE", render->image, "An .lch file")->required();
+    cli__add_colour_arguments(render_command, render->colour);
+    render_command->add_option("--output", render->output, "The PNG to write")->required();
+    render_command->add_flag("--printer", render->printer,
+                             "For the printer instead of the monitor");
+    render_command->add_flag("--adapt", render->adapt, "Adapt to the device white");
+    render_command->add_flag("--mark", render->mark, "Mark out-of-gamut pixels in black");
+    render_command->callback(
+        [&, render] { run = [&, render] { return command__render(options, *render); }; });
 }

@@ -1,5 +1,21 @@
 #pragma once
 
+// The tool's commands. Each group of commands lives in its own command_<group>.cpp with one
+// registration function declared below, called by one line of main.cpp.
+//
+// How a command behaves, so that the tool works in pipes and scripts:
+// - Results, and only results, go to standard output; with --json exactly one JSON document
+//   (build it with json.h). Messages, warnings and the library's output go to standard error.
+// - A command answers its exit status from the function it leaves in `run`:
+//     0  success;
+//     1  the work failed (bad data in a file, a component or library error, a file that cannot
+//        be written): write ONE line "quaspect: <what failed>: <why>" on standard error
+//        (component_session::report_failure and tool__with_library do this) and return 1;
+//     2  bad usage (an argument CLI11 could not check): throw CLI::ValidationError from the
+//        command's callback, or return tool_exit_usage after one "quaspect: ..." line.
+//   Anything thrown from `run` is told on one line and ends with 1.
+// - The library's banner shows only with --verbose; --quiet leaves only errors.
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -9,10 +25,36 @@ namespace CLI {
 class App;
 }
 
-// Options every command sees.
+inline constexpr int tool_exit_success = 0;
+inline constexpr int tool_exit_failure = 1;
+inline constexpr int tool_exit_usage = 2;
+
+// Options every command sees (the global options, set once the command line is parsed).
 struct tool_options {
     bool json = false;
+    bool verbose = false;
+    bool quiet = false;
 };
+
+// Registration of each group of commands: adds the group's subcommands to `app`; the callback
+// of the chosen subcommand stores the work to run in `run`.
+void add_about_commands(CLI::App& app, const tool_options& options, std::function<int()>& run);
+void add_registration_commands(CLI::App& app, const tool_options& options,
+                               std::function<int()>& run);
+void add_coordinate_commands(CLI::App& app, const tool_options& options, std::function<int()>& run);
+void add_curve_commands(CLI::App& app, const tool_options& options, std::function<int()>& run);
+void add_colour_commands(CLI::App& app, const tool_options& options, std::function<int()>& run);
+void add_image_commands(CLI::App& app, const tool_options& options, std::function<int()>& run);
+void add_device_commands(CLI::App& app, const tool_options& options, std::function<int()>& run);
+// "colours show FILE", "colours write IN OUT" and "append ENV_FILE ...": colour files and the
+// environment-file appends of the component.
+void add_colour_file_commands(CLI::App& app, const tool_options& options,
+                              std::function<int()>& run);
+// "colours sort" and "colours select", added to the "colours" command of the colour files.
+void add_colour_set_commands(CLI::App& app, const tool_options& options, std::function<int()>& run);
+
+// Commands that need no registered component and must not register it automatically.
+inline constexpr const char* commands_without_registration[] = {"register", "unregister"};
 
 // A colour as the component's methods take it: CIE XYZ under an illuminant and an observer.
 struct colour_request {
@@ -28,8 +70,10 @@ int command__about(const tool_options& options);
 int command__lab(const tool_options& options, const colour_request& request);
 int command__lch(const tool_options& options, const colour_request& request);
 
-// The synthetic reflectance curve of a colour, made by the colour library itself.
-int command__curve(const tool_options& options, const colour_request& request);
+// The synthetic reflectance curve of a colour, made by the colour library itself; drawn into
+// `plot` (an .svg or .png file) when it is not empty.
+int command__curve(const tool_options& options, const colour_request& request,
+                   const std::string& plot = {});
 
 // A standard and a batch colour under one illuminant and observer.
 struct difference_request {
@@ -85,9 +129,3 @@ int command__render(const tool_options& options, const render_request& request);
 int command__colour_set_show(const tool_options& options, const std::string& path);
 int command__colour_set_write(const tool_options& options, const std::string& input,
                               const std::string& output);
-// colours sort and colours select, added to the "colours" command of add_colour_file_commands.
-void add_colour_set_commands(CLI::App& app, const tool_options& options, std::function<int()>& run);
-// "colours show FILE", "colours write IN OUT.qtx" and "append ENV_FILE ...": colour files and the
-// environment-file appends of the component.
-void add_colour_file_commands(CLI::App& app, const tool_options& options,
-                              std::function<int()>& run);

@@ -1,50 +1,44 @@
 #include "tools/quaspect/json.h"
 
+#include <nlohmann/json.hpp>
+
+#include <cmath>
 #include <cstdio>
 
+namespace {
+
+// Text that is not UTF-8 is carried with replacement characters rather than refused.
+std::string dump(const nlohmann::json& value) {
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// Parsing each encoded part checks it: a part that is not JSON throws instead of corrupting
+// the document.
+nlohmann::json parsed(const std::string& encoded) {
+    return nlohmann::json::parse(encoded);
+}
+
+} // namespace
+
 std::string json__quote(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char escape[8];
-                std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-                out += escape;
-            } else {
-                out += c;
-            }
-        }
-    }
-    return out + '"';
+    return dump(nlohmann::json(std::string(text)));
 }
 
 std::string json__object(const std::vector<std::pair<std::string, std::string>>& members) {
+    // Built by hand so that the keys keep the given order; every part is checked.
     std::string out = "{";
     for (std::size_t i = 0; i < members.size(); ++i) {
         if (i > 0)
             out += ',';
-        out += json__quote(members[i].first) + ':' + members[i].second;
+        out += json__quote(members[i].first) + ':' + dump(parsed(members[i].second));
     }
     return out + '}';
 }
 
 std::string json__number(float value) {
+    // JSON has no NaN or infinity.
+    if (!std::isfinite(value))
+        return "null";
     char text[32];
     std::snprintf(text, sizeof text, "%.6g", static_cast<double>(value));
     return text;
@@ -55,7 +49,7 @@ std::string json__array(const std::vector<std::string>& items) {
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (i > 0)
             out += ',';
-        out += items[i];
+        out += dump(parsed(items[i]));
     }
     return out + ']';
 }

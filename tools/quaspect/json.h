@@ -8,11 +8,12 @@
 // A JSON string literal for the text, with the escapes JSON requires.
 std::string json__quote(std::string_view text);
 
-// A number as JSON (six significant digits, as the library's floats carry).
+// A number as JSON (six significant digits, as the library's floats carry; null for NaN and
+// infinities, which JSON cannot carry).
 std::string json__number(float value);
 
-// A JSON array from already-encoded values.
+// A JSON array from already-encoded values (each checked: one that is not JSON throws).
 std::string json__array(const std::vector<std::string>& items);
 
-// A flat JSON object from already-encoded values, keys in the given order.
+// A JSON object from already-encoded values (each checked), keys in the given order.
 std::string json__object(const std::vector<std::pair<std::string, std::string>>& members);

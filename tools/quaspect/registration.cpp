@@ -5,7 +5,10 @@
 #include "platform/registry.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <iterator>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -13,38 +16,71 @@ constexpr const char* corvantix_key = "SOFTWARE\\Corvantix";
 constexpr const char* tool_key = "SOFTWARE\\Corvantix\\QUASPECT tool";
 constexpr const char* registered_modules_value = "RegisteredModules";
 
-// The identity of this build's module set, remembered after a successful registration.
-std::string module_set() {
-    std::string set;
-    for (const char* path : build_module_paths)
-        set += std::string(path) + ";";
-    return set + build_resource_directory;
+struct module_set {
+    std::vector<std::string> modules;
+    std::string resources;
+};
+
+// The modules an installed tool finds beside it, else those of the build that made it.
+const module_set& modules() {
+    static const module_set set = [] {
+        std::error_code ec;
+        const std::filesystem::path tool = std::filesystem::read_symlink("/proc/self/exe", ec);
+        if (!ec) {
+            module_set installed;
+            const std::filesystem::path folder = tool.parent_path();
+            for (const char* path : installed_module_paths)
+                installed.modules.push_back((folder / path).lexically_normal().string());
+            installed.resources =
+                (folder / installed_resource_directory).lexically_normal().string();
+            bool complete = true;
+            for (const std::string& path : installed.modules)
+                complete = complete && std::filesystem::is_regular_file(path, ec);
+            if (complete)
+                return installed;
+        }
+        module_set build{{std::begin(build_module_paths), std::end(build_module_paths)},
+                         build_resource_directory};
+        return build;
+    }();
+    return set;
+}
+
+// The identity of the module set, remembered after a successful registration.
+std::string module_set_identity() {
+    std::string identity;
+    for (const std::string& path : modules().modules)
+        identity += path + ";";
+    return identity + modules().resources;
 }
 
 } // namespace
 
 HRESULT tool__register_modules() {
-    for (const char* path : build_module_paths)
-        if (const HRESULT hr = register_module(path); FAILED(hr))
+    for (const std::string& path : modules().modules)
+        if (const HRESULT hr = register_module(path.c_str()); FAILED(hr))
             return hr;
     return registry::update([](registry::store& s) {
-        s.set_value(HKEY_LOCAL_MACHINE, corvantix_key, "CommonDir", build_resource_directory);
-        s.set_value(HKEY_LOCAL_MACHINE, tool_key, registered_modules_value, module_set());
+        s.set_value(HKEY_LOCAL_MACHINE, corvantix_key, "CommonDir", modules().resources);
+        s.set_value(HKEY_LOCAL_MACHINE, tool_key, registered_modules_value, module_set_identity());
         return true;
     });
 }
 
 HRESULT tool__unregister_modules() {
     HRESULT first_failure = S_OK;
-    for (auto it = std::rbegin(build_module_paths); it != std::rend(build_module_paths); ++it)
-        if (const HRESULT hr = unregister_module(*it); FAILED(hr) && SUCCEEDED(first_failure))
+    const std::vector<std::string>& paths = modules().modules;
+    for (auto it = paths.rbegin(); it != paths.rend(); ++it)
+        if (const HRESULT hr = unregister_module(it->c_str());
+            FAILED(hr) && SUCCEEDED(first_failure))
             first_failure = hr;
     const HRESULT hr = registry::delete_tree(HKEY_LOCAL_MACHINE, tool_key);
     return FAILED(first_failure) ? first_failure : hr;
 }
 
 HRESULT tool__ensure_registered() {
-    if (registry::get_value(HKEY_LOCAL_MACHINE, tool_key, registered_modules_value) == module_set())
+    if (registry::get_value(HKEY_LOCAL_MACHINE, tool_key, registered_modules_value) ==
+        module_set_identity())
         return S_OK;
     return tool__register_modules();
 }

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+// Charts of reflectance curves, drawn with cairo into an SVG or PNG file.
+
+// One curve of a chart: reflectance in percent at each wavelength (nm), drawn in the colour's
+// own sRGB (components 0..1) and named in the legend.
+struct plot_curve {
+    std::string name;
+    std::vector<float> wavelengths;
+    std::vector<float> values;
+    std::array<double, 3> srgb{0.5, 0.5, 0.5};
+};
+
+// The sRGB (components 0..1, clipped) of CIE XYZ seen under a reference white (both with the
+// white's Y = 100): Bradford adaptation to D65, the sRGB matrix and transfer curve.
+std::array<double, 3> plot__srgb_from_XYZ(const std::array<float, 3>& XYZ,
+                                          const std::array<float, 3>& white);
+
+// Whether the path names a file plot__write can make (".svg" or ".png", any case).
+bool plot__is_supported_path(const std::string& path);
+
+// Draws the curves on one chart (wavelength against reflectance, axes labelled, a legend) under
+// the title and writes it to `path`, an .svg or .png file replaced only once it is complete.
+// False with the reason in `error` (unknown extension, no curves, a curve whose wavelengths and
+// values differ in count, a file that cannot be written).
+bool plot__write(const std::string& path, const std::string& title,
+                 const std::vector<plot_curve>& curves, std::string& error);
