@@ -8,20 +8,20 @@
 namespace {
 
 // Text that is not UTF-8 is carried with replacement characters rather than refused.
-std::string dump(const nlohmann::json& value) {
-    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+std::string dump(const nlohmann::ordered_json& value) {
+    return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 // Parsing each encoded part checks it: a part that is not JSON throws instead of corrupting
-// the document.
-nlohmann::json parsed(const std::string& encoded) {
-    return nlohmann::json::parse(encoded);
+// the document. Objects keep their members in the order they were given.
+nlohmann::ordered_json parsed(const std::string& encoded) {
+    return nlohmann::ordered_json::parse(encoded);
 }
 
 } // namespace
 
 std::string json__quote(std::string_view text) {
-    return dump(nlohmann::json(std::string(text)));
+    return dump(nlohmann::ordered_json(std::string(text)));
 }
 
 std::string json__object(const std::vector<std::pair<std::string, std::string>>& members) {
