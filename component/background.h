@@ -18,8 +18,9 @@ inline constexpr const char* background_file_user = "user_background_colour.bin"
 // The colour kept in the cache file; an undefined colour when the file is missing or foreign.
 colour background__load(std::string_view name);
 
-// Replaces the cache file with the colour (named "user colour"). The new file is written beside
-// the old one and renamed over it, so a failed write keeps the old colour.
+// Replaces the cache file with the colour (named "user colour"). The new file is written to a
+// temporary file of its own beside the old one and renamed over it, so a failed write keeps the
+// old colour and two writers never mix their bytes.
 void background__save(std::string_view name, const colour& c);
 
 // The built-in backgrounds, used when no cache file holds one.

@@ -15,12 +15,15 @@
 #include "toolbox/colour/translate.h"
 #include "toolbox/colour/weights.h"
 #include "toolbox/environment/framework_client.h"
+#include "toolbox/foundation/error.h"
 #include "toolbox/image/image_LCh.h"
 #include "toolbox/image/image_LCh_base_colour.h"
 #include "toolbox/image/image_LCh_read.h"
 #include "toolbox/image/image_LCh_render.h"
 #include "toolbox/library/library.h"
 
+#include <cmath>
+#include <string>
 
 namespace {
 
@@ -51,6 +54,38 @@ template <class Record> void take_back(Record** out) {
 void start_library() {
     if (!library__is_started())
         library__start();
+}
+
+// A user background is stored only when every background getter can render it: finite,
+// physically possible values, a curve on a grid the integration uses that reaches into the
+// visible range, and a trial translation to the monitor that succeeds. Raises otherwise, before
+// anything is given up or stored.
+void check_renderable_background(const colour& c) {
+    constexpr const char* function = "SetUserBackground";
+    auto plausible = [](float v, float lowest, float highest) {
+        return std::isfinite(v) && v >= lowest && v <= highest;
+    };
+    if (c.kind == colour_reflectance) {
+        const spectral_curve& curve = c.curve;
+        for (const float value : curve.data)
+            if (!plausible(value, -10.0f, 1000.0f))
+                error__report_detail(function, "reflectance outside -10 .. 1000 %",
+                                     std::to_string(value));
+        const long last = curve.first_wavelength +
+                          static_cast<long>(curve.points() - 1) * curve.wavelength_step_size;
+        if (curve.data.empty() || curve.wavelength_step_size < 1 || curve.first_wavelength > 780 ||
+            last < 360)
+            error__report_detail(function, "the curve does not cover the visible range",
+                                 std::to_string(curve.first_wavelength) + " .. " +
+                                     std::to_string(last) + " nm");
+    }
+    const colour_coordinates XYZ = colour__get_CIE_XYZ_coordinate(c, 1, 1, 1, 5);
+    for (const float value : XYZ)
+        if (!plausible(value, 0.0f, 100000.0f))
+            error__report_detail(function, "tristimulus values outside 0 .. 100000",
+                                 std::to_string(XYZ[0]) + " " + std::to_string(XYZ[1]) + " " +
+                                     std::to_string(XYZ[2]));
+    colour__get_RGB_device_tripple(c, 1, 1, false, false, 1, 5);
 }
 
 HRESULT hand_out_text(const std::string& text, BSTR* out) {
@@ -476,7 +511,6 @@ HRESULT CQUASPECT_image_support::SetUserBackground(__SpectralCurve* curve) {
     return component__run_method(
         IID_IUserBackgroundColour, [this] { lazy_initialise(); },
         [&] {
-            colour__dispose(user_background_);
             colour designed = colour__build_curve(curve_source_designed, curve->points,
                                                   curve->first, curve->step_size);
             if (designed.kind != colour_undefined && curve->points > 0) {
@@ -484,6 +518,9 @@ HRESULT CQUASPECT_image_support::SetUserBackground(__SpectralCurve* curve) {
                     return E_POINTER;
                 designed.curve.data.assign(curve->curve, curve->curve + curve->points);
             }
+            if (designed.kind != colour_undefined)
+                check_renderable_background(designed);
+            colour__dispose(user_background_);
             return store_user_background(std::move(designed));
         },
         [] {});
@@ -494,9 +531,10 @@ HRESULT CQUASPECT_image_support::SetUserBackground_XYZ(float X, float Y, float Z
     return component__run_method(
         IID_IUserBackgroundColour, [this] { lazy_initialise(); },
         [&] {
+            colour background = colour__build(colour_CIE_XYZ, illuminant, observer, X, Y, Z);
+            check_renderable_background(background);
             colour__dispose(user_background_);
-            return store_user_background(
-                colour__build(colour_CIE_XYZ, illuminant, observer, X, Y, Z));
+            return store_user_background(std::move(background));
         },
         [] {});
 }

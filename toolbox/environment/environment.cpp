@@ -27,7 +27,7 @@ constexpr const char* template_root = "Corvantix Quaspect XYZ to RGB";
 struct environment_state {
     ICommonLocations* locations = nullptr;
     ICommonLocations2* locations2 = nullptr;
-    bool com_initialised = false;
+    com_thread_initialisation com_initialisation;
     std::string common_directory;
     std::array<std::string, location_count> table;
     std::string default_location;
@@ -133,9 +133,7 @@ void release_service(environment_state& env) {
         env.locations->Release();
     env.locations2 = nullptr;
     env.locations = nullptr;
-    if (env.com_initialised)
-        CoUninitialize();
-    env.com_initialised = false;
+    env.com_initialisation.end();
 }
 
 void make_tree_writable(const std::string& root) {
@@ -153,8 +151,7 @@ void make_tree_writable(const std::string& root) {
 void sys_clr_env__init() {
     auto& env = environment;
     release_service(env);
-    CoInitialize(nullptr);
-    env.com_initialised = true;
+    env.com_initialisation.begin();
     HRESULT hr = CoCreateInstance(CLSID_Corvantix_CommonLocations, nullptr, CLSCTX_INPROC_SERVER,
                                   IID_ICommonLocations, reinterpret_cast<void**>(&env.locations));
     if (SUCCEEDED(hr))

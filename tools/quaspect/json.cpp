@@ -1,5 +1,6 @@
 #include "tools/quaspect/json.h"
 
+#include <cmath>
 #include <cstdio>
 
 std::string json__quote(std::string_view text) {
@@ -45,6 +46,9 @@ std::string json__object(const std::vector<std::pair<std::string, std::string>>&
 }
 
 std::string json__number(float value) {
+    // JSON has no spelling for NaN or the infinities.
+    if (!std::isfinite(value))
+        return "null";
     char text[32];
     std::snprintf(text, sizeof text, "%.6g", static_cast<double>(value));
     return text;

@@ -8,7 +8,8 @@
 // A JSON string literal for the text, with the escapes JSON requires.
 std::string json__quote(std::string_view text);
 
-// A number as JSON (six significant digits, as the library's floats carry).
+// A number as JSON (six significant digits, as the library's floats carry); null for a value
+// that is not finite, which JSON cannot spell.
 std::string json__number(float value);
 
 // A JSON array from already-encoded values.

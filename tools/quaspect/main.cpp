@@ -3,6 +3,7 @@
 
 #include "platform/registry.h"
 #include "tools/quaspect/commands.h"
+#include "tools/quaspect/number_check.h"
 #include "tools/quaspect/registration.h"
 
 #include <CLI/CLI.hpp>
@@ -59,9 +60,12 @@ int main(int argc, char** argv) {
 
     colour_request request;
     auto add_colour_options = [&](CLI::App* command) {
-        command->add_option("X", request.X, "CIE X (white Y = 100)")->required();
-        command->add_option("Y", request.Y, "CIE Y")->required();
-        command->add_option("Z", request.Z, "CIE Z")->required();
+        const CLI::Validator& tristimulus = number_check__tristimulus();
+        command->add_option("X", request.X, "CIE X (white Y = 100)")
+            ->required()
+            ->check(tristimulus);
+        command->add_option("Y", request.Y, "CIE Y")->required()->check(tristimulus);
+        command->add_option("Z", request.Z, "CIE Z")->required()->check(tristimulus);
         command->add_option("--illuminant", request.illuminant, "Illuminant code (1 = D65)")
             ->capture_default_str();
         command
@@ -91,12 +95,24 @@ int main(int argc, char** argv) {
 
     difference_request difference;
     auto* diff = app.add_subcommand("diff", "Colour difference of a batch from a standard");
-    diff->add_option("SX", difference.standard[0], "Standard X")->required();
-    diff->add_option("SY", difference.standard[1], "Standard Y")->required();
-    diff->add_option("SZ", difference.standard[2], "Standard Z")->required();
-    diff->add_option("BX", difference.batch[0], "Batch X")->required();
-    diff->add_option("BY", difference.batch[1], "Batch Y")->required();
-    diff->add_option("BZ", difference.batch[2], "Batch Z")->required();
+    diff->add_option("SX", difference.standard[0], "Standard X")
+        ->required()
+        ->check(number_check__tristimulus());
+    diff->add_option("SY", difference.standard[1], "Standard Y")
+        ->required()
+        ->check(number_check__tristimulus());
+    diff->add_option("SZ", difference.standard[2], "Standard Z")
+        ->required()
+        ->check(number_check__tristimulus());
+    diff->add_option("BX", difference.batch[0], "Batch X")
+        ->required()
+        ->check(number_check__tristimulus());
+    diff->add_option("BY", difference.batch[1], "Batch Y")
+        ->required()
+        ->check(number_check__tristimulus());
+    diff->add_option("BZ", difference.batch[2], "Batch Z")
+        ->required()
+        ->check(number_check__tristimulus());
     diff->add_flag("--cmc", difference.cmc, "CMC(2:1) instead of CIELab");
     add_pair_options(diff, difference.illuminant, difference.observer);
     diff->callback([&] { run = [&] { return command__diff(options, difference); }; });
@@ -127,9 +143,12 @@ int main(int argc, char** argv) {
     set_background_request user_background;
     auto* set_background = app.add_subcommand(
         "set-background", "Set the user background from an XYZ colour or a reflectance curve");
-    set_background->add_option("X", user_background.colour.X, "CIE X");
-    set_background->add_option("Y", user_background.colour.Y, "CIE Y");
-    set_background->add_option("Z", user_background.colour.Z, "CIE Z");
+    set_background->add_option("X", user_background.colour.X, "CIE X")
+        ->check(number_check__tristimulus());
+    set_background->add_option("Y", user_background.colour.Y, "CIE Y")
+        ->check(number_check__tristimulus());
+    set_background->add_option("Z", user_background.colour.Z, "CIE Z")
+        ->check(number_check__tristimulus());
     add_pair_options(set_background, user_background.colour.illuminant,
                      user_background.colour.observer);
     set_background->add_option("--curve", user_background.curve_file,
