@@ -429,27 +429,12 @@ std::shared_ptr<const device> load_from(const std::filesystem::path& path) {
 std::shared_ptr<const device> load_device(const std::string& name) {
     const std::filesystem::path user = device_folder() / (name + ".txt");
     const std::filesystem::path fallback = data_folder() / (name + ".txt");
-    try {
-        std::error_code ec;
-        if (!std::filesystem::exists(user, ec))
-            install_default(fallback, user);
-        return load_from(user);
-    } catch (const service_error& error) {
-        report(error.what());
-    }
-    // The default model, uncalibrated.
-    try {
-        device_description description =
-            parse_device_description(read_description(fallback), fallback.string());
-        description.calibrated = false;
-        return std::make_shared<const device>(description, fallback.parent_path());
-    } catch (const service_error& error) {
-        report(error.what());
-    }
-    device_description sRGB; // the last resort: an sRGB display
-    sRGB.primaries = {{{0.64, 0.33}, {0.30, 0.60}, {0.15, 0.06}}};
-    sRGB.white = {0.3127, 0.3290};
-    return std::make_shared<const device>(sRGB);
+    std::error_code ec;
+    if (!std::filesystem::exists(user, ec))
+        install_default(fallback, user);
+    // A damaged description is the user's to repair: answering with a made-up device instead
+    // would pass for a calibration that never happened.
+    return load_from(user);
 }
 
 } // namespace framework

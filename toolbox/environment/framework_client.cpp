@@ -2,6 +2,7 @@
 
 #include "platform/bstr.h"
 #include "platform/com_runtime.h"
+#include "platform/error_info.h"
 #include "platform/task_memory.h"
 #include "toolbox/foundation/error.h"
 
@@ -62,9 +63,19 @@ Interface* create(const char* function, const IID& iid, const char* interface_na
     const HRESULT hr =
         CoCreateInstance(CLSID_Framework, nullptr, CLSCTX_INPROC_SERVER, iid, &object);
     if (FAILED(hr) || !object) {
+        // The Framework's own description of the failure, when it left one.
+        std::string cause;
+        IErrorInfo* info = nullptr;
+        if (GetErrorInfo(0, &info) == S_OK) {
+            bstr_holder description;
+            info->GetDescription(description.out());
+            cause = description.utf8();
+            info->Release();
+        }
         initialisation.end();
         error__report(function, std::string("the Framework component cannot be created with ") +
-                                    interface_name + " (" + hex(hr) + ")");
+                                    interface_name + " (" + hex(hr) + ")" +
+                                    (cause.empty() ? "" : ": " + cause));
     }
     return static_cast<Interface*>(object);
 }
