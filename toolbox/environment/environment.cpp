@@ -167,23 +167,19 @@ void sys_clr_env__start() {
     auto& env = environment;
     text_file__set_line_terminator(true);
     sys_clr_env__init();
-
-    const auto common_directory =
-        registry::get_value(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvantix", "CommonDir");
-    if (!common_directory) {
-        release_service(env);
-        error__report("Registry keys missing", "Unable to install files");
-    }
-    env.common_directory = *common_directory;
-
-    fill_location_table(env);
-
-    if (!sys_clr_env__install_resources()) {
-        release_service(env);
-        error__report("Files missing", "Unable to install files and continue");
-    }
-
+    // Whatever fails after the connection was made, the locations service is let go again.
     try {
+        const auto common_directory =
+            registry::get_value(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvantix", "CommonDir");
+        if (!common_directory)
+            error__report("Registry keys missing", "Unable to install files");
+        env.common_directory = *common_directory;
+
+        fill_location_table(env);
+
+        if (!sys_clr_env__install_resources())
+            error__report("Files missing", "Unable to install files and continue");
+
         if (!check_directory_exists(env.table[location_image_data], false, false))
             check_directory_exists(env.table[location_image_data], true, true);
     } catch (...) {
