@@ -5,6 +5,7 @@
 #include "toolbox/environment/environment.h"
 #include "toolbox/foundation/error.h"
 #include "toolbox/foundation/file.h"
+#include "toolbox/foundation/safe_write.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -51,23 +52,13 @@ colour background__designed_curve(const float* values, std::uint32_t points, std
 
 void background__save(std::string_view name, const colour& c) {
     const std::string path = sys_clr_env__file(location_background_cache, name);
-    const std::string temporary = path + ".new";
-    try {
-        file_stream stream = file__create(temporary);
-        const colour named = colour__build_named(c, "user colour");
-        const bool written = file__write_u32(stream, background_file_magic) &&
-                             file__write_u32(stream, background_file_version) &&
-                             colour__write_named(stream, named) && file__close(stream);
-        if (!written)
-            error__report_detail("background__save", "unable to write file", temporary);
-    } catch (...) {
-        std::remove(temporary.c_str());
-        throw;
-    }
-    if (!file__rename(temporary, path)) {
-        std::remove(temporary.c_str());
-        error__report_detail("background__save", "unable to replace file", path);
-    }
+    file_replacement out(path, "background__save");
+    const colour named = colour__build_named(c, "user colour");
+    const bool written = file__write_u32(out.stream(), background_file_magic) &&
+                         file__write_u32(out.stream(), background_file_version) &&
+                         colour__write_named(out.stream(), named);
+    if (!written || !out.commit())
+        error__report_detail("background__save", "unable to write file", path);
 }
 
 colour background__default_MandS() {

@@ -28,8 +28,9 @@ colour background__load(std::string_view name);
 colour background__designed_curve(const float* values, std::uint32_t points, std::uint32_t first,
                                   std::uint32_t step);
 
-// Replaces the cache file with the colour (named "user colour"). The new file is written beside
-// the old one and renamed over it, so a failed write keeps the old colour.
+// Replaces the cache file with the colour (named "user colour"). The new file is written to a
+// temporary file of its own beside the old one and renamed over it, so a failed write keeps the
+// old colour and two writers never mix their bytes.
 void background__save(std::string_view name, const colour& c);
 
 // The built-in backgrounds, used when no cache file holds one.

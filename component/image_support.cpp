@@ -26,6 +26,8 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <cmath>
+#include <string>
 
 namespace {
 
@@ -72,6 +74,38 @@ void* allocate_large_block(std::size_t bytes) {
             ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
     }
     return block;
+}
+
+// A user background is stored only when every background getter can render it: finite,
+// physically possible values, a curve on a grid the integration uses that reaches into the
+// visible range, and a trial translation to the monitor that succeeds. Raises otherwise, before
+// anything is given up or stored.
+void check_renderable_background(const colour& c) {
+    constexpr const char* function = "SetUserBackground";
+    auto plausible = [](float v, float lowest, float highest) {
+        return std::isfinite(v) && v >= lowest && v <= highest;
+    };
+    if (c.kind == colour_reflectance) {
+        const spectral_curve& curve = c.curve;
+        for (const float value : curve.data)
+            if (!plausible(value, -10.0f, 1000.0f))
+                error__report_detail(function, "reflectance outside -10 .. 1000 %",
+                                     std::to_string(value));
+        const long last = curve.first_wavelength +
+                          static_cast<long>(curve.points() - 1) * curve.wavelength_step_size;
+        if (curve.data.empty() || curve.wavelength_step_size < 1 || curve.first_wavelength > 780 ||
+            last < 360)
+            error__report_detail(function, "the curve does not cover the visible range",
+                                 std::to_string(curve.first_wavelength) + " .. " +
+                                     std::to_string(last) + " nm");
+    }
+    const colour_coordinates XYZ = colour__get_CIE_XYZ_coordinate(c, 1, 1, 1, 5);
+    for (const float value : XYZ)
+        if (!plausible(value, 0.0f, 100000.0f))
+            error__report_detail(function, "tristimulus values outside 0 .. 100000",
+                                 std::to_string(XYZ[0]) + " " + std::to_string(XYZ[1]) + " " +
+                                     std::to_string(XYZ[2]));
+    colour__get_RGB_device_tripple(c, 1, 1, false, false, 1, 5);
 }
 
 HRESULT hand_out_text(const std::string& text, BSTR* out) {
@@ -494,8 +528,10 @@ HRESULT CQUASPECT_image_support::SetUserBackground(__SpectralCurve* curve) {
             // touched.
             if (curve->points > 0 && !curve->curve)
                 return E_POINTER;
-            return store_user_background(background__designed_curve(
-                curve->curve, curve->points, curve->first, curve->step_size));
+            colour designed = background__designed_curve(curve->curve, curve->points,
+                                                          curve->first, curve->step_size);
+            check_renderable_background(designed);
+            return store_user_background(std::move(designed));
         },
         [] {});
 }
@@ -505,8 +541,9 @@ HRESULT CQUASPECT_image_support::SetUserBackground_XYZ(float X, float Y, float Z
     return component__run_method(
         IID_IUserBackgroundColour, [this] { lazy_initialise(); },
         [&] {
-            return store_user_background(
-                colour__build(colour_CIE_XYZ, illuminant, observer, X, Y, Z));
+            colour background = colour__build(colour_CIE_XYZ, illuminant, observer, X, Y, Z);
+            check_renderable_background(background);
+            return store_user_background(std::move(background));
         },
         [] {});
 }

@@ -12,7 +12,8 @@ std::recursive_mutex& component__method_lock() {
     return lock;
 }
 
-HRESULT component__report_error(std::string_view description, REFIID interface_id) {
+HRESULT component__report_error(std::string_view description, REFIID interface_id,
+                                std::string_view cause) {
     std::u16string wide_description = utf8_to_utf16(description);
     ICreateErrorInfo* create = nullptr;
     if (FAILED(CreateErrorInfo(&create)))
@@ -24,6 +25,8 @@ HRESULT component__report_error(std::string_view description, REFIID interface_i
         CoTaskMemFree(prog_id);
     }
     create->SetDescription(wide_description.data());
+    if (!cause.empty())
+        SetErrorInfoCause(create, cause);
     IErrorInfo* info = nullptr;
     if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info)))) {
         SetErrorInfo(0, info);

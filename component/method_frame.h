@@ -5,6 +5,7 @@
 // information for the caller.
 
 #include "platform/com_types.h"
+#include "toolbox/foundation/error.h"
 
 #include <mutex>
 #include <string_view>
@@ -12,9 +13,10 @@
 // Interface methods run one at a time in the process: the library's state is process-wide.
 std::recursive_mutex& component__method_lock();
 
-// Leaves error information (description, interface identifier, the class's ProgID as source)
-// for the calling thread and answers DISP_E_EXCEPTION.
-HRESULT component__report_error(std::string_view description, REFIID interface_id);
+// Leaves error information (description, interface identifier, the class's ProgID as source,
+// and the cause when one is known) for the calling thread and answers DISP_E_EXCEPTION.
+HRESULT component__report_error(std::string_view description, REFIID interface_id,
+                                std::string_view cause = {});
 
 // Sets every given out-pointer's target to its zero value; answers false when any is null.
 template <class... Out> bool component__zero_outputs(Out*... out) {
@@ -32,6 +34,11 @@ HRESULT component__run_method(REFIID interface_id, Initialise&& initialise, Work
     try {
         initialise();
         return work();
+    } catch (const E_tanagrin_error& error) {
+        // The description stays the contract's; the library's own words travel as the cause.
+        on_failure();
+        return component__report_error("Unknown C Exception", interface_id,
+                                       "[" + error.function() + "] " + error.message());
     } catch (...) {
         on_failure();
         return component__report_error("Unknown C Exception", interface_id);

@@ -9,6 +9,14 @@ namespace {
 
 constexpr char32_t replacement = 0xFFFD;
 
+// A byte that starts no valid UTF-8 sequence travels as a lone low surrogate U+DC80 .. U+DCFF
+// and turns back into the same byte, so that names in any encoding survive the round trip.
+constexpr char16_t escape_base = 0xDC00, escape_first = 0xDC80, escape_last = 0xDCFF;
+
+char16_t escaped(unsigned char byte) {
+    return static_cast<char16_t>(escape_base + byte);
+}
+
 void append_utf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
@@ -106,12 +114,12 @@ std::u16string utf8_to_utf16(std::string_view text) {
             extra = 3;
             c = lead & 0x07;
         } else {
-            append_utf16(out, replacement);
+            out.push_back(escaped(lead));
             ++i;
             continue;
         }
         if (i + static_cast<std::size_t>(extra) >= text.size()) {
-            append_utf16(out, replacement);
+            out.push_back(escaped(lead));
             ++i;
             continue;
         }
@@ -126,7 +134,7 @@ std::u16string utf8_to_utf16(std::string_view text) {
         }
         static constexpr char32_t minimum[] = {0, 0x80, 0x800, 0x10000};
         if (!valid || c < minimum[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-            append_utf16(out, replacement);
+            out.push_back(escaped(lead));
             ++i;
             continue;
         }
@@ -146,6 +154,8 @@ std::string utf16_to_utf8(std::u16string_view text) {
             append_utf8(out, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
                                  (static_cast<char32_t>(text[i + 1]) - 0xDC00));
             ++i;
+        } else if (unit >= escape_first && unit <= escape_last) {
+            out.push_back(static_cast<char>(unit - escape_base));
         } else if (unit >= 0xD800 && unit <= 0xDFFF) {
             append_utf8(out, replacement);
         } else {

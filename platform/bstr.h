@@ -14,7 +14,9 @@ QUASPECT_PLATFORM_API void SysFreeString(BSTR text);
 QUASPECT_PLATFORM_API ULONG SysStringLen(BSTR text);
 QUASPECT_PLATFORM_API ULONG SysStringByteLen(BSTR text);
 
-// UTF-8 <-> UTF-16. Malformed input sequences become U+FFFD.
+// UTF-8 <-> UTF-16. Each byte of the 8-bit text that starts no valid sequence becomes a lone
+// surrogate U+DC80 .. U+DCFF (0x80 .. 0xFF), which turns back into that byte, so any byte string
+// survives the round trip; other lone surrogates of UTF-16 text become U+FFFD.
 QUASPECT_PLATFORM_API std::u16string utf8_to_utf16(std::string_view text);
 QUASPECT_PLATFORM_API std::string utf16_to_utf8(std::u16string_view text);
 

@@ -6,6 +6,8 @@
 
 #include "platform/com_types.h"
 
+#include <thread>
+
 constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;
 constexpr DWORD COINIT_APARTMENTTHREADED = 0x2;
 constexpr DWORD COINIT_MULTITHREADED = 0x0;
@@ -14,6 +16,30 @@ constexpr DWORD COINIT_MULTITHREADED = 0x0;
 QUASPECT_PLATFORM_API HRESULT CoInitialize(void* reserved);
 QUASPECT_PLATFORM_API HRESULT CoInitializeEx(void* reserved, DWORD flags);
 QUASPECT_PLATFORM_API void CoUninitialize();
+
+// The initialisation a long-lived owner (a library started on one thread and perhaps stopped on
+// another) makes on the thread that starts it. end() calls CoUninitialize only on that same
+// thread: ended from another thread, it leaves that other thread's own initialisation alone and
+// the starting thread keeps its initialisation, as a thread that never uninitialises does.
+class com_thread_initialisation {
+public:
+    void begin() {
+        end();
+        CoInitialize(nullptr);
+        thread_ = std::this_thread::get_id();
+        active_ = true;
+    }
+    void end() {
+        if (active_ && thread_ == std::this_thread::get_id())
+            CoUninitialize();
+        active_ = false;
+    }
+    bool active() const { return active_; }
+
+private:
+    std::thread::id thread_;
+    bool active_ = false;
+};
 
 QUASPECT_PLATFORM_API HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void* reserved,
                                                REFIID iid, void** object);

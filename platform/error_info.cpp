@@ -15,12 +15,17 @@ std::u16string copy_text(LPOLESTR text) {
     return text ? std::u16string(text) : std::u16string();
 }
 
+// Asked of an error object to find out whether the platform made it (and so carries a cause).
+constexpr IID IID_platform_error_info = make_guid("{5D1C0A43-7E2B-4C59-9A61-2F0B83D46E17}");
+
 class error_info final : public ICreateErrorInfo, public IErrorInfo {
 public:
     HRESULT QueryInterface(REFIID iid, void** object) override {
         if (!object)
             return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_ICreateErrorInfo)
+        if (iid == IID_platform_error_info)
+            *object = this;
+        else if (iid == IID_IUnknown || iid == IID_ICreateErrorInfo)
             *object = static_cast<ICreateErrorInfo*>(this);
         else if (iid == IID_IErrorInfo)
             *object = static_cast<IErrorInfo*>(this);
@@ -78,6 +83,9 @@ public:
         return S_OK;
     }
 
+    void set_cause(std::string_view cause) { cause_ = cause; }
+    const std::string& cause() const { return cause_; }
+
 private:
     static HRESULT hand_out(const std::u16string& text, BSTR* out) {
         if (!out)
@@ -90,7 +98,17 @@ private:
     GUID guid_ = GUID_NULL;
     std::u16string source_, description_, help_file_;
     DWORD help_context_ = 0;
+    std::string cause_;
 };
+
+// The platform's own error object behind an interface pointer, or null (with a reference the
+// caller releases).
+error_info* platform_object(IUnknown* object) {
+    void* found = nullptr;
+    if (!object || FAILED(object->QueryInterface(IID_platform_error_info, &found)))
+        return nullptr;
+    return static_cast<error_info*>(found);
+}
 
 // Releases the thread's error information when the thread ends.
 struct thread_error_slot {
@@ -127,6 +145,24 @@ HRESULT GetErrorInfo(DWORD, IErrorInfo** info) {
     *info = current_error.info;
     current_error.info = nullptr;
     return *info ? S_OK : S_FALSE;
+}
+
+HRESULT SetErrorInfoCause(ICreateErrorInfo* info, std::string_view cause) {
+    error_info* object = platform_object(info);
+    if (!object)
+        return E_INVALIDARG;
+    object->set_cause(cause);
+    object->Release();
+    return S_OK;
+}
+
+std::string GetErrorInfoCause(IErrorInfo* info) {
+    error_info* object = platform_object(info);
+    if (!object)
+        return {};
+    std::string cause = object->cause();
+    object->Release();
+    return cause;
 }
 
 HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* prog_id) {

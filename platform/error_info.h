@@ -11,6 +11,13 @@ QUASPECT_PLATFORM_API HRESULT SetErrorInfo(DWORD reserved, IErrorInfo* info);
 // is none.
 QUASPECT_PLATFORM_API HRESULT GetErrorInfo(DWORD reserved, IErrorInfo** info);
 
+// The cause behind a failure, in the failing module's own words (for example a library error
+// with the function that raised it), kept beside the description that the interface contract
+// fixes. Only error objects made by CreateErrorInfo carry one: E_INVALIDARG for others; an empty
+// text when there is none.
+QUASPECT_PLATFORM_API HRESULT SetErrorInfoCause(ICreateErrorInfo* info, std::string_view cause);
+QUASPECT_PLATFORM_API std::string GetErrorInfoCause(IErrorInfo* info);
+
 // The ProgID registered for a class (HKCR\CLSID\{clsid}\ProgID), allocated with the task
 // allocator; REGDB_E_CLASSNOTREG when there is none.
 QUASPECT_PLATFORM_API HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* prog_id);

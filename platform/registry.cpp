@@ -1,6 +1,7 @@
 #include "platform/registry.h"
 
 #include "platform/home.h"
+#include "platform/replace_file.h"
 
 #include <cctype>
 #include <cerrno>
@@ -121,29 +122,9 @@ private:
     int fd_ = -1;
 };
 
+// Every writer gets its own temporary file, renamed over the registry when complete.
 HRESULT write_atomically(const std::filesystem::path& path, const std::string& text) {
-    const std::filesystem::path temporary =
-        path.string() + ".tmp." + std::to_string(static_cast<long>(::getpid()));
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return REGDB_E_WRITEREGDB;
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ::close(fd);
-            ::unlink(temporary.c_str());
-            return REGDB_E_WRITEREGDB;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return REGDB_E_WRITEREGDB;
-    }
-    return S_OK;
+    return replace_file__write(path.string(), text) ? S_OK : REGDB_E_WRITEREGDB;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "services/framework/device.h"
 
+#include "platform/replace_file.h"
 #include "services/framework/service_error.h"
 #include "services/framework/spectral_data.h"
 
@@ -484,23 +485,21 @@ std::string read_description(const std::filesystem::path& path) {
     return text.str();
 }
 
-// Copies the default description into the user's folder through a temporary file, so that a
-// failure never leaves half a description behind.
+// Copies the default description into the user's folder through a temporary file of its own,
+// so that a failure never leaves half a description behind and two processes never mix theirs.
 void install_default(const std::filesystem::path& source, const std::filesystem::path& target) {
     std::error_code ec;
     std::filesystem::create_directories(target.parent_path(), ec);
-    const std::filesystem::path temporary =
-        target.string() + ".tmp" + std::to_string(static_cast<long>(::getpid()));
-    std::filesystem::copy_file(source, temporary, std::filesystem::copy_options::overwrite_existing,
-                               ec);
-    if (!ec)
-        std::filesystem::rename(temporary, target, ec);
-    if (ec) {
-        std::filesystem::remove(temporary, ec);
+    std::string text;
+    try {
+        text = read_description(source);
+    } catch (const service_error&) {
+        text.clear();
+    }
+    if (text.empty() || !replace_file__write(target.string(), text))
         throw service_error(target.string() +
                             ": the default description cannot be installed from " +
                             source.string());
-    }
 }
 
 std::shared_ptr<const device> load_from(const std::filesystem::path& path) {
@@ -528,25 +527,9 @@ device_description read_device_description(const std::filesystem::path& path) {
 }
 
 std::shared_ptr<const device> load_device(const std::string& name) {
-    const std::filesystem::path fallback = data_folder() / (name + ".txt");
-    try {
-        return load_from(user_device_description(name));
-    } catch (const service_error& error) {
-        report(error.what());
-    }
-    // The default model, uncalibrated.
-    try {
-        device_description description =
-            parse_device_description(read_description(fallback), fallback.string());
-        description.calibrated = false;
-        return std::make_shared<const device>(description, fallback.parent_path());
-    } catch (const service_error& error) {
-        report(error.what());
-    }
-    device_description sRGB; // the last resort: an sRGB display
-    sRGB.primaries = {{{0.64, 0.33}, {0.30, 0.60}, {0.15, 0.06}}};
-    sRGB.white = {0.3127, 0.3290};
-    return std::make_shared<const device>(sRGB);
+    // A damaged description is the user's to repair: answering with a made-up device instead
+    // would pass for a calibration that never happened.
+    return load_from(user_device_description(name));
 }
 
 } // namespace framework

@@ -119,8 +119,8 @@ std::filesystem::path user_device_description(const std::string& name);
 device_description read_device_description(const std::filesystem::path& path);
 
 // Loads "<name>.txt" from the user's folder, installing the default from the data folder on
-// first use. A missing or bad description is reported on standard output and gives the
-// default model, uncalibrated.
+// first use. A damaged description, or a default that cannot be installed, raises a
+// service_error naming the file and the fault.
 std::shared_ptr<const device> load_device(const std::string& name);
 
 } // namespace framework

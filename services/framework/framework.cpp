@@ -5,6 +5,7 @@
 
 #include "marshalling/interface_definitions.h"
 #include "platform/bstr.h"
+#include "platform/error_info.h"
 #include "platform/module_path.h"
 #include "platform/registrar.h"
 #include "platform/server.h"
@@ -24,6 +25,22 @@ using namespace framework;
 
 module_lock_count module_locks;
 
+// The failure's description for the caller, as the thread's error information.
+void leave_error_info(const std::string& message) {
+    ICreateErrorInfo* create = nullptr;
+    if (FAILED(CreateErrorInfo(&create)))
+        return;
+    std::u16string description = utf8_to_utf16(message);
+    create->SetGUID(CLSID_Framework);
+    create->SetDescription(description.data());
+    IErrorInfo* info = nullptr;
+    if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info)))) {
+        SetErrorInfo(0, info);
+        info->Release();
+    }
+    create->Release();
+}
+
 // Interface methods never let an exception escape.
 template <class F> HRESULT guarded(F&& body) {
     try {
@@ -32,6 +49,7 @@ template <class F> HRESULT guarded(F&& body) {
         return E_OUTOFMEMORY;
     } catch (const service_error& error) {
         report(error.what());
+        leave_error_info(error.what());
         return E_FAIL;
     } catch (...) {
         return E_FAIL;

@@ -15,7 +15,7 @@ namespace {
 
 struct reported_error {
     GUID guid{};
-    std::string source, description;
+    std::string source, description, cause;
 };
 
 reported_error take_error_info() {
@@ -30,6 +30,7 @@ reported_error take_error_info() {
     info->GetDescription(description.out());
     seen.source = source.utf8();
     seen.description = description.utf8();
+    seen.cause = GetErrorInfoCause(info);
     info->Release();
     return seen;
 }
@@ -40,13 +41,16 @@ TEST(MethodFrame, AnyFailureBecomesDispExceptionWithErrorInformation) {
                             "CLSID\\" + guid_format(CLSID_QUASPECT_image_support) + "\\ProgID", "",
                             "CorvantixQUASPECT_image_support.QUASPECT_image_support.1"),
         S_OK);
+    // The description is the contract's; a library error's own words travel as the cause.
     struct {
         const char* name;
         void (*raise)();
+        const char* cause;
     } failures[] = {
-        {"library error", [] { error__report("colour__build", "unknown colour kind"); }},
-        {"allocation failure", [] { throw std::bad_alloc(); }},
-        {"any other exception", [] { throw 42; }},
+        {"library error", [] { error__report("colour__build", "unknown colour kind"); },
+         "[colour__build] unknown colour kind"},
+        {"allocation failure", [] { throw std::bad_alloc(); }, ""},
+        {"any other exception", [] { throw 42; }, ""},
     };
     for (const auto& failure : failures) {
         SCOPED_TRACE(failure.name);
@@ -65,6 +69,7 @@ TEST(MethodFrame, AnyFailureBecomesDispExceptionWithErrorInformation) {
         const reported_error seen = take_error_info();
         EXPECT_EQ(seen.guid, IID_ICoordinateTranslations2);
         EXPECT_EQ(seen.description, "Unknown C Exception");
+        EXPECT_EQ(seen.cause, failure.cause);
         EXPECT_EQ(seen.source, "CorvantixQUASPECT_image_support.QUASPECT_image_support.1");
     }
 }

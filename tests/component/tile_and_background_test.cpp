@@ -8,6 +8,8 @@
 #include <initializer_list>
 #include <string>
 #include <tuple>
+#include <functional>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -329,6 +331,84 @@ TEST_F(TileAndBackground, WhiteAndBlackFollowTheDeviceCalibration) {
     EXPECT_EQ(RGB->in_gamut, 1);
     EXPECT_GT(RGB->R, RGB->B + 50);
     CoTaskMemFree(RGB);
+}
+
+} // namespace
+
+namespace {
+
+// Colours no getter could render are refused before anything is given up or stored: the
+// previous background answers as before and its cache file keeps every byte.
+TEST_F(TileAndBackground, AUserBackgroundThatCannotBeRenderedIsRefused) {
+    auto* user = get<IUserBackgroundColour>(IID_IUserBackgroundColour);
+    ASSERT_NE(user, nullptr);
+    ASSERT_EQ(user->SetUserBackground_XYZ(30, 31, 32, 1, 1), S_OK);
+    __RGB_coordinate* before = nullptr;
+    ASSERT_EQ(user->GetUserBackgroundRGB(1, 1, 0, 0, &before), S_OK);
+    ASSERT_NE(before, nullptr);
+    const auto cache = quaspect_test::home() / "Corvantix QUASPECT" / "Shared" / "ColTools.res" /
+                       "cabinet_colours" / "user_background_colour.bin";
+    const std::string bytes = quaspect_test::read_file(cache);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+
+    std::vector<float> huge(31, 50.0f), with_nan(31, 50.0f), fine(31, 50.0f);
+    huge[7] = 1e30f;
+    with_nan[3] = nan;
+    struct bad {
+        const char* name;
+        std::function<HRESULT()> set;
+    } cases[] = {
+        {"NaN X", [&] { return user->SetUserBackground_XYZ(nan, 31, 32, 1, 1); }},
+        {"infinite Z", [&] { return user->SetUserBackground_XYZ(30, 31, inf, 1, 1); }},
+        {"absurd Y", [&] { return user->SetUserBackground_XYZ(30, 1e30f, 32, 1, 1); }},
+        {"negative X", [&] { return user->SetUserBackground_XYZ(-30, 31, 32, 1, 1); }},
+        {"unknown illuminant", [&] { return user->SetUserBackground_XYZ(30, 31, 32, 999, 1); }},
+        {"1e30 % in a curve",
+         [&] {
+             __SpectralCurve c{400, 10, 31, huge.data()};
+             return user->SetUserBackground(&c);
+         }},
+        {"NaN in a curve",
+         [&] {
+             __SpectralCurve c{400, 10, 31, with_nan.data()};
+             return user->SetUserBackground(&c);
+         }},
+        {"a curve at 65000 nm",
+         [&] {
+             __SpectralCurve c{65000, 10, 31, fine.data()};
+             return user->SetUserBackground(&c);
+         }},
+        {"a 3 nm step",
+         [&] {
+             __SpectralCurve c{400, 3, 31, fine.data()};
+             return user->SetUserBackground(&c);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStdout();
+        const HRESULT hr = c.set();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(hr, DISP_E_EXCEPTION);
+        IErrorInfo* info = nullptr;
+        if (GetErrorInfo(0, &info) == S_OK) {
+            EXPECT_NE(GetErrorInfoCause(info), "");
+            info->Release();
+        }
+        char has = 0;
+        ASSERT_EQ(user->HasUserBackground(&has), S_OK);
+        EXPECT_EQ(has, 1);
+        __RGB_coordinate* after = nullptr;
+        ASSERT_EQ(user->GetUserBackgroundRGB(1, 1, 0, 0, &after), S_OK);
+        ASSERT_NE(after, nullptr);
+        EXPECT_EQ(after->R, before->R);
+        EXPECT_EQ(after->G, before->G);
+        EXPECT_EQ(after->B, before->B);
+        CoTaskMemFree(after);
+        EXPECT_EQ(quaspect_test::read_file(cache), bytes);
+    }
+    CoTaskMemFree(before);
 }
 
 } // namespace

@@ -35,27 +35,34 @@ TEST(Bstr, CarriesItsByteLengthInFrontAndCountsSurrogatePairsAsTwo) {
     SysFreeString(b);
 }
 
-TEST(Bstr, NullReadsAsEmptyAndMalformedInputBecomesReplacementCharacters) {
+TEST(Bstr, NullReadsAsEmptyAndUndecodableBytesSurviveTheRoundTrip) {
     EXPECT_EQ(SysStringLen(nullptr), 0u);
     EXPECT_EQ(bstr_to_utf8(nullptr), "");
     SysFreeString(nullptr);
     EXPECT_EQ(SysAllocString(nullptr), nullptr);
 
-    const std::string replacement = "\xEF\xBF\xBD";
+    // Each byte that starts no valid sequence travels as U+DC00 + byte and comes back unchanged.
     struct {
-        std::string input, expected;
+        std::string input;
+        std::u16string wide;
     } cases[] = {
-        {"a\xC3", "a" + replacement},            // truncated sequence at the end
-        {"\xC0\xAF", replacement + replacement}, // overlong encoding
-        {"\xED\xA0\x80x", replacement + replacement + replacement + "x"}, // encoded surrogate
-        {"\xFFz", replacement + "z"},
+        {"a\xC3", u"a\xDCC3"},                     // truncated sequence at the end
+        {"\xC0\xAF", u"\xDCC0\xDCAF"},             // overlong encoding
+        {"\xED\xA0\x80x", u"\xDCED\xDCA0\xDC80x"}, // encoded surrogate
+        {"caf\xE9.lch", u"caf\xDCE9.lch"},         // Latin-1 file name
+        {"\xFFz\xC3\xA9", u"\xDCFFz\x00E9"},       // a valid sequence after a bad byte
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
-        EXPECT_EQ(utf16_to_utf8(utf8_to_utf16(c.input)), c.expected);
+        EXPECT_EQ(utf8_to_utf16(c.input), c.wide);
+        EXPECT_EQ(utf16_to_utf8(c.wide), c.input);
+        bstr_holder text(bstr_from_utf8(c.input));
+        EXPECT_EQ(text.utf8(), c.input);
     }
-    // A lone surrogate in UTF-16 becomes the replacement character too.
+    // Other lone surrogates of UTF-16 text become the replacement character.
+    const std::string replacement = "\xEF\xBF\xBD";
     EXPECT_EQ(utf16_to_utf8(std::u16string(1, char16_t(0xD800))), replacement);
+    EXPECT_EQ(utf16_to_utf8(std::u16string(1, char16_t(0xDC7F))), replacement);
 }
 
 TEST(TaskAllocator, ReallocationKeepsTheContent) {

@@ -5,6 +5,7 @@
 #include "toolbox/foundation/directory.h"
 #include "toolbox/foundation/file.h"
 #include "toolbox/foundation/path.h"
+#include "toolbox/foundation/safe_write.h"
 #include "toolbox/foundation/text_file.h"
 
 #include <algorithm>
@@ -227,25 +228,16 @@ void C_object_manager::save_default() const {
     const std::string path = default_path();
     if (!file__is_writable(path))
         return;
-    // Written beside the old file and moved over it, so a failed write keeps the old default.
-    const std::optional<std::string> temporary = file__unique_name(directory_);
-    if (!temporary)
-        return;
-    {
-        file_stream file = file__create(*temporary);
-        text_file__write_field(file, "[DEFAULT]", 20, 0, ' ', false);
-        if (default_ == nullptr || objects_.empty())
-            text_file__write_field(file, "NONE SET", 40, 0, ' ', true);
-        else
-            text_file__write_field(file, default_or_first().name_, 40, 0, ' ', true);
-        const bool written = text_file__write_line(file, "") && file__close(file);
-        if (!written) {
-            std::remove(temporary->c_str());
-            return;
-        }
-    }
-    if (!file__rename(*temporary, path))
-        std::remove(temporary->c_str());
+    // Written to a temporary file beside the old one and moved over it, so a failed write keeps
+    // the old default.
+    file_replacement file(path);
+    text_file__write_field(file.stream(), "[DEFAULT]", 20, 0, ' ', false);
+    if (default_ == nullptr || objects_.empty())
+        text_file__write_field(file.stream(), "NONE SET", 40, 0, ' ', true);
+    else
+        text_file__write_field(file.stream(), default_or_first().name_, 40, 0, ' ', true);
+    if (text_file__write_line(file.stream(), ""))
+        file.commit();
 }
 
 void C_object_manager::load_default() {

@@ -3,6 +3,7 @@
 #include "toolbox/foundation/error.h"
 #include "toolbox/foundation/file.h"
 #include "toolbox/foundation/number.h"
+#include "toolbox/foundation/safe_write.h"
 
 #include <cmath>
 #include <cstdio>
@@ -137,16 +138,10 @@ bool write_body(file_stream& stream, const gamut_store& store) {
     return ok;
 }
 
-// Writes through a temporary file beside the target.
+// Writes through a temporary file of its own beside the target.
 template <typename Writer> bool replace_file(std::string_view path, Writer write) {
-    const std::string target(path);
-    const std::string temporary = target + ".new";
-    file_stream stream = file__create(temporary);
-    const bool written = write(stream);
-    if (file__close(stream) && written && file__rename(temporary, target))
-        return true;
-    std::remove(temporary.c_str());
-    return false;
+    file_replacement out(path);
+    return write(out.stream()) && out.commit();
 }
 
 std::string format_value(float v) {

@@ -5,6 +5,7 @@
 #include "toolbox/environment/environment.h"
 #include "toolbox/foundation/error.h"
 #include "toolbox/foundation/file.h"
+#include "toolbox/foundation/safe_write.h"
 #include "toolbox/foundation/text.h"
 #include "toolbox/foundation/text_file.h"
 
@@ -46,16 +47,13 @@ constexpr std::array<ladder_row, 10> default_ladder{{
 void write_default_ladder(const std::string& path) {
     if (!file__can_write(path))
         return;
-    const std::string temporary = path + ".new";
     const std::string text = gloss__default_ladder_text(text__now());
     try {
-        file_stream stream = file__create(temporary);
-        const bool written = file__write_bytes(stream, text);
-        if (file__close(stream) && written && file__rename(temporary, path))
-            return;
+        file_replacement out(path);
+        if (file__write_bytes(out.stream(), text))
+            out.commit();
     } catch (const E_tanagrin_error&) {
     }
-    std::remove(temporary.c_str());
 }
 
 bool read_value(file_stream& stream, float& value) {

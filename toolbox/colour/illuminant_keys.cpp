@@ -3,12 +3,11 @@
 #include "toolbox/colour/illuminant.h"
 #include "toolbox/environment/environment.h"
 #include "toolbox/foundation/file.h"
+#include "toolbox/foundation/safe_write.h"
 #include "toolbox/foundation/text_file.h"
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -95,24 +94,13 @@ bool illuminant_keys__read_file(std::string_view path) {
 }
 
 bool illuminant_keys__write_file(std::string_view path) {
-    const std::filesystem::path target(path);
-    const std::optional<std::string> temporary =
-        file__unique_name(target.parent_path().empty() ? "." : target.parent_path().string());
-    if (!temporary)
+    if (!file__is_writable(path))
         return false;
-    bool written = false;
-    {
-        file_stream stream = file__create(*temporary);
-        written = write_key(stream, "VERSION", key_file_version);
-        for (int slot = 1; written && slot <= illuminant_key_slots; ++slot)
-            written = write_key(stream, slot_keys[slot - 1], state.codes[slot - 1]);
-        written = file__close(stream) && written;
-    }
-    if (written && file__rename(*temporary, path))
-        return true;
-    std::error_code ignored;
-    std::filesystem::remove(*temporary, ignored);
-    return false;
+    file_replacement out(path);
+    bool written = write_key(out.stream(), "VERSION", key_file_version);
+    for (int slot = 1; written && slot <= illuminant_key_slots; ++slot)
+        written = write_key(out.stream(), slot_keys[slot - 1], state.codes[slot - 1]);
+    return written && out.commit();
 }
 
 bool illuminant_keys__read() {

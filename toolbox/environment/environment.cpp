@@ -27,7 +27,7 @@ constexpr const char* template_root = "Corvantix Quaspect XYZ to RGB";
 struct environment_state {
     ICommonLocations* locations = nullptr;
     ICommonLocations2* locations2 = nullptr;
-    bool com_initialised = false;
+    com_thread_initialisation com_initialisation;
     std::string common_directory;
     std::array<std::string, location_count> table;
     std::string default_location;
@@ -133,9 +133,7 @@ void release_service(environment_state& env) {
         env.locations->Release();
     env.locations2 = nullptr;
     env.locations = nullptr;
-    if (env.com_initialised)
-        CoUninitialize();
-    env.com_initialised = false;
+    env.com_initialisation.end();
 }
 
 void make_tree_writable(const std::string& root) {
@@ -153,8 +151,7 @@ void make_tree_writable(const std::string& root) {
 void sys_clr_env__init() {
     auto& env = environment;
     release_service(env);
-    CoInitialize(nullptr);
-    env.com_initialised = true;
+    env.com_initialisation.begin();
     HRESULT hr = CoCreateInstance(CLSID_Corvantix_CommonLocations, nullptr, CLSCTX_INPROC_SERVER,
                                   IID_ICommonLocations, reinterpret_cast<void**>(&env.locations));
     if (SUCCEEDED(hr))
@@ -170,31 +167,19 @@ void sys_clr_env__start() {
     auto& env = environment;
     text_file__set_line_terminator(true);
     sys_clr_env__init();
-
-    const auto common_directory =
-        registry::get_value(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvantix", "CommonDir");
-    if (!common_directory) {
-        release_service(env);
-        error__report("Registry keys missing", "Unable to install files");
-    }
-    env.common_directory = *common_directory;
-
-    fill_location_table(env);
-
-    bool installed = false;
+    // Whatever fails after the connection was made, the locations service is let go again.
     try {
-        installed = sys_clr_env__install_resources();
-    } catch (...) {
-        // A file that could not be installed was named by the error; the start fails cleanly.
-        release_service(env);
-        throw;
-    }
-    if (!installed) {
-        release_service(env);
-        error__report("Files missing", "Unable to install files and continue");
-    }
+        const auto common_directory =
+            registry::get_value(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvantix", "CommonDir");
+        if (!common_directory)
+            error__report("Registry keys missing", "Unable to install files");
+        env.common_directory = *common_directory;
 
-    try {
+        fill_location_table(env);
+
+        if (!sys_clr_env__install_resources())
+            error__report("Files missing", "Unable to install files and continue");
+
         if (!check_directory_exists(env.table[location_image_data], false, false))
             check_directory_exists(env.table[location_image_data], true, true);
     } catch (...) {

@@ -2,6 +2,7 @@
 
 #include "platform/bstr.h"
 #include "platform/com_runtime.h"
+#include "platform/error_info.h"
 #include "platform/task_memory.h"
 #include "toolbox/foundation/error.h"
 
@@ -16,6 +17,9 @@ struct framework_state {
     IObserver2* observer = nullptr;
     IWeights* weights = nullptr;
     IChromaticAdaptation* adaptation = nullptr;
+    // The thread initialisation made before each creation, ended on the thread that made it.
+    com_thread_initialisation illuminant_com, observer_com, weights_com, adaptation_com,
+        translation_com;
 
     ITranslate_XYZ_to_MonitorRGB* monitor = nullptr;
     IMonitorCalibrationData* monitor_data = nullptr;
@@ -41,25 +45,37 @@ template <class Interface> void release(Interface*& pointer) {
 }
 
 // Releases one service and ends the thread initialisation that preceded its creation.
-template <class Interface> void release_service(Interface*& pointer) {
+template <class Interface>
+void release_service(Interface*& pointer, com_thread_initialisation& initialisation) {
     if (pointer) {
         release(pointer);
-        CoUninitialize();
+        initialisation.end();
     }
 }
 
 // CoInitialize, then an instance of the Framework with `iid`; an error when it fails (the
 // thread's initialisation is ended again, so that starts and stops stay balanced).
 template <class Interface>
-Interface* create(const char* function, const IID& iid, const char* interface_name) {
-    CoInitialize(nullptr);
+Interface* create(const char* function, const IID& iid, const char* interface_name,
+                  com_thread_initialisation& initialisation) {
+    initialisation.begin();
     void* object = nullptr;
     const HRESULT hr =
         CoCreateInstance(CLSID_Framework, nullptr, CLSCTX_INPROC_SERVER, iid, &object);
     if (FAILED(hr) || !object) {
-        CoUninitialize();
+        // The Framework's own description of the failure, when it left one.
+        std::string cause;
+        IErrorInfo* info = nullptr;
+        if (GetErrorInfo(0, &info) == S_OK) {
+            bstr_holder description;
+            info->GetDescription(description.out());
+            cause = description.utf8();
+            info->Release();
+        }
+        initialisation.end();
         error__report(function, std::string("the Framework component cannot be created with ") +
-                                    interface_name + " (" + hex(hr) + ")");
+                                    interface_name + " (" + hex(hr) + ")" +
+                                    (cause.empty() ? "" : ": " + cause));
     }
     return static_cast<Interface*>(object);
 }
@@ -120,13 +136,15 @@ void framework__start_services() {
     if (framework__services_started())
         return;
     try {
-        state.illuminant =
-            create<IIlluminant2>("framework__start_services", IID_IIlluminant2, "IIlluminant2");
-        state.observer =
-            create<IObserver2>("framework__start_services", IID_IObserver2, "IObserver2");
-        state.weights = create<IWeights>("framework__start_services", IID_IWeights, "IWeights");
-        state.adaptation = create<IChromaticAdaptation>(
-            "framework__start_services", IID_IChromaticAdaptation, "IChromaticAdaptation");
+        state.illuminant = create<IIlluminant2>("framework__start_services", IID_IIlluminant2,
+                                                "IIlluminant2", state.illuminant_com);
+        state.observer = create<IObserver2>("framework__start_services", IID_IObserver2,
+                                            "IObserver2", state.observer_com);
+        state.weights = create<IWeights>("framework__start_services", IID_IWeights, "IWeights",
+                                         state.weights_com);
+        state.adaptation =
+            create<IChromaticAdaptation>("framework__start_services", IID_IChromaticAdaptation,
+                                         "IChromaticAdaptation", state.adaptation_com);
     } catch (...) {
         framework__stop_services();
         throw;
@@ -134,19 +152,19 @@ void framework__start_services() {
 }
 
 void framework__stop_services() {
-    release_service(state.adaptation);
-    release_service(state.weights);
-    release_service(state.observer);
-    release_service(state.illuminant);
+    release_service(state.adaptation, state.adaptation_com);
+    release_service(state.weights, state.weights_com);
+    release_service(state.observer, state.observer_com);
+    release_service(state.illuminant, state.illuminant_com);
 }
 
 void framework__start_translation() {
     if (framework__translation_started())
         return;
     state.printer_mode = false;
-    state.monitor = create<ITranslate_XYZ_to_MonitorRGB>("framework__start_translation",
-                                                         IID_ITranslate_XYZ_to_MonitorRGB,
-                                                         "ITranslate_XYZ_to_MonitorRGB");
+    state.monitor = create<ITranslate_XYZ_to_MonitorRGB>(
+        "framework__start_translation", IID_ITranslate_XYZ_to_MonitorRGB,
+        "ITranslate_XYZ_to_MonitorRGB", state.translation_com);
     try {
         state.monitor_data =
             query<IMonitorCalibrationData>("framework__start_translation", state.monitor,
@@ -170,7 +188,7 @@ void framework__stop_translation() {
     release(state.printer_data);
     release(state.monitor_data);
     release(state.monitor);
-    CoUninitialize();
+    state.translation_com.end();
     state.printer_mode = false;
 }
 

@@ -2,6 +2,7 @@
 
 #include "toolbox/foundation/error.h"
 #include "toolbox/foundation/path.h"
+#include "toolbox/foundation/safe_write.h"
 
 #include <algorithm>
 #include <bit>
@@ -634,40 +635,26 @@ bool file__copy(std::string_view from, std::string_view to) {
     file_stream source = file__open(from);
     const std::string target(to);
     struct stat status {};
-    if (::stat(target.c_str(), &status) == 0 &&
-        (!S_ISREG(status.st_mode) || ::access(target.c_str(), W_OK) != 0))
+    if (::stat(target.c_str(), &status) == 0 && ::access(target.c_str(), W_OK) != 0)
         error__report_detail("file__create", "unable to create file", target);
-
-    std::string temporary;
-    const int fd = create_temporary(path__directory(target), temporary);
-    if (fd < 0)
-        error__report_detail("file__create", "unable to create file", target);
+    file_replacement copy(target);
+    // The copy takes the source's permissions.
     if (::fstat(::fileno(source.handle()), &status) == 0)
-        ::fchmod(fd, status.st_mode & 0777);
-    std::FILE* out = ::fdopen(fd, "wb");
-    if (!out) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        error__report_detail("file__create", "unable to create file", target);
-    }
-    file_stream copy(out, temporary);
+        ::fchmod(::fileno(copy.stream().handle()), status.st_mode & 0777);
 
     std::vector<std::uint8_t> buffer(1 << 16);
     bool ok = true;
     while (ok) {
         const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), source.handle());
         if (got > 0)
-            ok = file__write_bytes(copy, std::span<const std::uint8_t>(buffer.data(), got));
+            ok =
+                file__write_bytes(copy.stream(), std::span<const std::uint8_t>(buffer.data(), got));
         if (got < buffer.size()) {
             ok = ok && !std::ferror(source.handle());
             break;
         }
     }
-    ok = file__close(copy) && ok;
-    if (ok && std::rename(temporary.c_str(), target.c_str()) == 0)
-        return true;
-    ::unlink(temporary.c_str());
-    return false;
+    return ok && copy.commit();
 }
 
 std::optional<std::string> file__unique_name(std::string_view directory) {

@@ -1,28 +1,19 @@
 #include "toolbox/foundation/safe_write.h"
 
+#include "platform/replace_file.h"
+
 #include "toolbox/foundation/error.h"
 #include "toolbox/foundation/path.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <random>
 #include <stdio_ext.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-std::string random_suffix() {
-    thread_local std::mt19937_64 generator{std::random_device{}() ^
-                                           static_cast<std::uint64_t>(::getpid())};
-    static const char hex[] = "0123456789abcdef";
-    std::string text;
-    for (int i = 0; i < 16; ++i)
-        text += hex[generator() & 15];
-    return text;
-}
 
 bool usable(std::string_view path) {
     return path__has_text(path) && path.find('\0') == std::string_view::npos;
@@ -34,27 +25,9 @@ file_replacement::file_replacement(std::string_view target, std::string_view fun
     : target_(target) {
     if (!usable(target))
         error__report_detail(function, "unable to create file", target_);
-    struct stat status {};
-    if (::stat(target_.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
-        error__report_detail(function, "unable to create file", target_);
-
-    // The temporary file keeps the target's permissions when it replaces an existing file.
-    const mode_t mode = ::stat(target_.c_str(), &status) == 0 ? (status.st_mode & 07777) : 0666;
-    const std::string directory = path__directory(target_);
-    std::string hidden_name(1, '.');
-    hidden_name.append(path__name_part(target_)).push_back('.');
-    const std::string base = path__join(directory, hidden_name);
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary_ = base + random_suffix() + ".tmp";
-        // O_EXCL with O_CREAT never follows a link at the name: a planted link is a clash.
-        fd = ::open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
+    const int fd = replace_file__create_temporary(target_, temporary_);
     if (fd < 0)
         error__report_detail(function, "unable to create file", target_);
-    ::fchmod(fd, mode & ~::umask(::umask(0)));
     std::FILE* file = ::fdopen(fd, "w+b");
     if (!file) {
         ::close(fd);
@@ -75,17 +48,21 @@ bool file_replacement::commit() {
     if (done_)
         return false;
     done_ = true;
-    bool ok = stream_.is_open() && std::fflush(stream_.handle()) == 0 &&
-              ::fsync(::fileno(stream_.handle())) == 0;
-    ok = stream_.close() && ok;
-    // A target that turned into something else meanwhile is not replaced.
-    struct stat status {};
-    if (ok && ::stat(target_.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
-        ok = false;
-    if (ok && ::rename(temporary_.c_str(), target_.c_str()) == 0)
-        return true;
-    ::unlink(temporary_.c_str());
-    return false;
+    if (!stream_.is_open() || std::fflush(stream_.handle()) != 0) {
+        stream_.close();
+        ::unlink(temporary_.c_str());
+        return false;
+    }
+    // The platform syncs, closes and renames the descriptor; the stream only lets go of it.
+    const int fd = ::dup(::fileno(stream_.handle()));
+    const bool closed = stream_.close();
+    if (!closed) {
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(temporary_.c_str());
+        return false;
+    }
+    return replace_file__commit(fd, temporary_, target_);
 }
 
 file_append::file_append(std::string_view path, std::string_view function) : path_(path) {

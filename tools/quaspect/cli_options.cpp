@@ -1,9 +1,12 @@
 #include "tools/quaspect/cli_options.h"
 
+#include "tools/quaspect/number_check.h"
+
 CLI::App* cli__add_colour_arguments(CLI::App* command, colour_request& request) {
-    command->add_option("X", request.X, "CIE X (white Y = 100)")->required();
-    command->add_option("Y", request.Y, "CIE Y")->required();
-    command->add_option("Z", request.Z, "CIE Z")->required();
+    const CLI::Validator& tristimulus = number_check__tristimulus();
+    command->add_option("X", request.X, "CIE X (white Y = 100)")->required()->check(tristimulus);
+    command->add_option("Y", request.Y, "CIE Y")->required()->check(tristimulus);
+    command->add_option("Z", request.Z, "CIE Z")->required()->check(tristimulus);
     cli__add_pair_options(command, request.illuminant, request.observer);
     return command;
 }

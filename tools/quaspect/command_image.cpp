@@ -2,6 +2,7 @@
 // through the component.
 
 #include "platform/bstr.h"
+#include "platform/replace_file.h"
 #include "platform/task_memory.h"
 #include "samples/sample_image.h"
 #include "toolbox/image/image_LCh.h"
@@ -97,6 +98,13 @@ int command__info(const tool_options& options, const std::string& path) {
 }
 
 int command__render(const tool_options& options, const render_request& request) {
+    // A device, a directory or a pipe at the output's name is never replaced: refused before any
+    // work is done.
+    if (!replace_file__replaceable(request.output)) {
+        std::fprintf(stderr, "quaspect: %s exists and is not a regular file; it is not replaced\n",
+                     request.output.c_str());
+        return 1;
+    }
     component_session session;
     auto* image = session.get<IImageSupport>(IID_IImageSupport);
     if (!image)

@@ -26,15 +26,14 @@ int component_session::report_failure(const std::string& what, HRESULT hr) {
     std::string details;
     IErrorInfo* info = nullptr;
     if (GetErrorInfo(0, &info) == S_OK) {
-        bstr_holder description, source;
+        // The cause in the library's own words says more than the fixed description.
+        const std::string cause = GetErrorInfoCause(info);
+        bstr_holder description;
         info->GetDescription(description.out());
-        info->GetSource(source.out());
-        details = ": " + description.utf8();
-        if (!source.utf8().empty())
-            details += " (source " + source.utf8() + ")";
+        details = ": " + (cause.empty() ? description.utf8() : cause);
         info->Release();
     }
-    std::fprintf(stderr, "quaspect: %s failed (%s)%s\n", what.c_str(),
-                 tool__result_text(hr).c_str(), details.c_str());
+    std::fprintf(stderr, "quaspect: %s failed%s (%s)\n", what.c_str(), details.c_str(),
+                 tool__result_text(hr).c_str());
     return 1;
 }

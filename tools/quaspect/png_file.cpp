@@ -1,9 +1,13 @@
 #include "tools/quaspect/png_file.h"
 
+#include "platform/replace_file.h"
+
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
+#include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -42,23 +46,34 @@ bool png_file__write_rgba(const std::string& path, std::uint32_t width, std::uin
         error = "no pixels to write";
         return false;
     }
-    const std::string temporary = path + ".part";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) {
-        error = "cannot create " + temporary;
+    if (!replace_file__replaceable(path)) {
+        error = path + ": exists and is not a regular file; it is not replaced";
         return false;
     }
-    const bool written = write_png(file, width, height, rgba);
-    if (std::fclose(file) != 0 || !written) {
-        std::remove(temporary.c_str());
-        error = "cannot write " + path;
+    std::string temporary;
+    const int fd = replace_file__create_temporary(path, temporary);
+    if (fd < 0) {
+        error = path + ": cannot create a file in its folder (" + std::strerror(errno) + ")";
         return false;
     }
-    std::error_code ec;
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) {
-        std::remove(temporary.c_str());
-        error = "cannot replace " + path + ": " + ec.message();
+    // The stream writes through its own descriptor; the platform syncs and renames `fd`.
+    const int copy = ::dup(fd);
+    std::FILE* file = copy >= 0 ? ::fdopen(copy, "wb") : nullptr;
+    if (!file && copy >= 0)
+        ::close(copy);
+    const bool written = file && write_png(file, width, height, rgba);
+    errno = 0;
+    const bool flushed = file && std::fclose(file) == 0;
+    const int write_errno = errno;
+    if (!written || !flushed) {
+        replace_file__commit(-1, temporary, path);
+        ::close(fd);
+        error = path + ": cannot be written" +
+                (write_errno ? std::string(" (") + std::strerror(write_errno) + ")" : "");
+        return false;
+    }
+    if (!replace_file__commit(fd, temporary, path)) {
+        error = path + ": cannot be replaced";
         return false;
     }
     return true;

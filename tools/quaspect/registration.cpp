@@ -88,5 +88,27 @@ HRESULT tool__ensure_registered() {
 std::string tool__result_text(HRESULT hr) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
+    // The platform's codes with what a user can do about them.
+    struct known {
+        HRESULT code;
+        const char* meaning;
+    };
+    static constexpr known meanings[] = {
+        {REGDB_E_CLASSNOTREG, "class not registered: run `quaspect register`"},
+        {CO_E_DLLNOTFOUND, "a registered module cannot be loaded: run `quaspect register` with "
+                           "this build, or rebuild it"},
+        {CO_E_ERRORINDLL, "a registered module lacks its entry points: run `quaspect register` "
+                          "with this build"},
+        {CO_E_NOTINITIALIZED, "the component runtime was not initialised on this thread"},
+        {E_OUTOFMEMORY, "out of memory"},
+        {REGDB_E_READREGDB, "the registry file cannot be read: check its permissions or run "
+                            "`quaspect register`"},
+        {REGDB_E_WRITEREGDB, "the registry file cannot be written: check that its folder is "
+                             "writable and not full"},
+        {E_ACCESSDENIED, "access denied: check the permissions of the home directory"},
+    };
+    for (const known& k : meanings)
+        if (k.code == hr)
+            return std::string(k.meaning) + ", " + text;
     return text;
 }

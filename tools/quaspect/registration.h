@@ -15,5 +15,6 @@ HRESULT tool__unregister_modules();
 // user needs no manual step.
 HRESULT tool__ensure_registered();
 
-// A failed result as text: "0x80040154".
+// A failed result as text: "0x8007000E", preceded by what the code means and what to do for the
+// platform's codes ("class not registered: run `quaspect register`, 0x80040154").
 std::string tool__result_text(HRESULT hr);

@@ -1,5 +1,7 @@
 #include "framework_fixture.h"
 
+#include "platform/bstr.h"
+#include "platform/error_info.h"
 #include "platform/registry.h"
 #include "services/framework/device.h"
 #include "tests/support/test_home.h"
@@ -277,7 +279,7 @@ TEST_F(framework_test, DefaultDescriptionsAreInstalledOnFirstUse) {
     monitor->Release();
 }
 
-TEST_F(framework_test, BadDescriptionsAreReportedAndLeaveTheDeviceUncalibrated) {
+TEST_F(framework_test, ABadDescriptionIsAnErrorNamingTheFileAndTheFault) {
     struct row {
         const char* fault;
         std::string text;
@@ -309,29 +311,25 @@ TEST_F(framework_test, BadDescriptionsAreReportedAndLeaveTheDeviceUncalibrated) 
         SCOPED_TRACE(r.fault);
         quaspect_test::write_file(device_file("monitor.txt"), r.text);
         testing::internal::CaptureStdout();
-        auto* monitor = create_framework<IMonitorCalibrationData>(IID_IMonitorCalibrationData);
+        void* object = nullptr;
+        const HRESULT hr = CoCreateInstance(CLSID_Framework, nullptr, CLSCTX_INPROC_SERVER,
+                                            IID_IMonitorCalibrationData, &object);
         const std::string output = testing::internal::GetCapturedStdout();
-        ASSERT_NE(monitor, nullptr);
+        EXPECT_EQ(hr, E_FAIL);
+        EXPECT_EQ(object, nullptr);
+        // The caller learns the file and the fault from the error information.
+        IErrorInfo* info = nullptr;
+        ASSERT_EQ(GetErrorInfo(0, &info), S_OK);
+        bstr_holder description;
+        info->GetDescription(description.out());
+        info->Release();
+        EXPECT_EQ(description.utf8().rfind(device_file("monitor.txt").string(), 0), 0u)
+            << description.utf8();
+        EXPECT_NE(description.utf8().find(r.message), std::string::npos) << description.utf8();
         EXPECT_NE(output.find("***** ERROR: [CorvantixQUASPECT_Framework]: '" +
                               device_file("monitor.txt").string()),
                   std::string::npos)
             << output;
-        EXPECT_NE(output.find(r.message), std::string::npos) << output;
-        char calibrated = 1;
-        LONG time = 1;
-        ASSERT_EQ(monitor->IsCalibrated(1, 1, &calibrated), S_OK);
-        ASSERT_EQ(monitor->TimeOfLastCalibration(1, 1, &time), S_OK);
-        EXPECT_EQ(calibrated, 0);
-        EXPECT_EQ(time, 0);
-        // The default model still answers.
-        __XYZ_coordinate grey{0.3127f / 0.3290f * 20, 20, (1 - 0.3127f - 0.3290f) / 0.3290f * 20};
-        __RGB_coordinate* rgb = nullptr;
-        ASSERT_EQ(monitor->TranslateXYZRecord(&grey, 1, 1, 1, 2, &rgb), S_OK);
-        EXPECT_EQ(rgb->R, rgb->G);
-        EXPECT_EQ(rgb->G, rgb->B);
-        EXPECT_EQ(rgb->in_gamut, 1);
-        CoTaskMemFree(rgb);
-        monitor->Release();
     }
 }
 
