@@ -42,6 +42,22 @@ void paint_run(void* context, std::uint32_t x, std::uint32_t y, std::uint32_t le
     }
 }
 
+// The colours of one row as R << 16 | G << 8 | B.
+void packed_row(const image_generic& generic, std::uint32_t y, std::vector<std::uint32_t>& row) {
+    const std::size_t first = std::size_t{y} * generic.width;
+    if (generic.depth_kind == image_generic_8_bit) {
+        for (std::uint32_t x = 0; x < generic.width; ++x) {
+            const std::uint8_t p = generic.pixels[first + x];
+            row[x] = std::uint32_t{generic.red_map[p]} << 16 |
+                     std::uint32_t{generic.green_map[p]} << 8 | generic.blue_map[p];
+        }
+        return;
+    }
+    const std::uint8_t* p = generic.pixels.data() + 3 * first;
+    for (std::uint32_t x = 0; x < generic.width; ++x, p += 3)
+        row[x] = std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+}
+
 } // namespace
 
 bool image_LCh__to_image_generic(LCh_image& image, image_generic& generic,
@@ -122,25 +138,26 @@ std::optional<LCh_image> image_LCh__build_from_image_generic(const image_generic
         // Each distinct device colour is taken to CIE LCh once; a row's runs of one colour are
         // added as one list entry, which builds the same object as pixel by pixel would.
         std::unordered_map<std::uint32_t, colour_coordinates> LCh_of;
+        std::vector<std::uint32_t> row(generic.width);
         for (std::uint32_t y = 0; y < generic.height; ++y) {
+            packed_row(generic, y, row);
             std::uint32_t x = 0;
             while (x < generic.width) {
-                const image_generic_rgb rgb = image_generic__pixel(generic, x, y);
+                const std::uint32_t packed = row[x];
                 std::uint32_t end = x + 1;
-                while (end < generic.width && image_generic__pixel(generic, end, y) == rgb)
+                while (end < generic.width && row[end] == packed)
                     ++end;
-                const std::uint32_t packed =
-                    std::uint32_t{rgb[0]} << 16 | std::uint32_t{rgb[1]} << 8 | rgb[2];
+                const std::uint16_t R = packed >> 16, G = (packed >> 8) & 0xFF, B = packed & 0xFF;
                 auto found = LCh_of.find(packed);
                 if (found == LCh_of.end()) {
                     const colour device = colour__build(colour_RGB_device, options.illuminant,
-                                                        options.observer, rgb[0], rgb[1], rgb[2]);
+                                                        options.observer, R, G, B);
                     const colour LCh = translate__colour_specification(
                         device, colour_CIE_LCh, options.illuminant, options.observer, 0, 5);
                     found = LCh_of.emplace(packed, LCh.coordinates).first;
                 }
                 image_LCh__add_LCh_colour_to_colour_map(
-                    list, found->second, {rgb[0], rgb[1], rgb[2]}, static_cast<std::uint16_t>(x),
+                    list, found->second, {R, G, B}, static_cast<std::uint16_t>(x),
                     static_cast<std::uint16_t>(y), static_cast<std::uint16_t>(end - x));
                 x = end;
             }
