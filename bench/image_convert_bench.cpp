@@ -81,10 +81,11 @@ image_generic photo_like() {
             // A fine grain of one level, as sensor noise leaves in a photograph.
             const std::uint32_t hash = (x * 73856093u) ^ (y * 19349663u);
             const double grain = static_cast<double>(hash % 3) - 1.0;
+            const double blue_grain = static_cast<double>((hash >> 8) % 3) - 1.0;
             std::uint8_t* p = image.pixels.data() + 3 * (std::size_t{y} * width + x);
             p[0] = channel(60 + 150 * u + ripple);
             p[1] = channel(90 + 80 * v + 0.5 * ripple + grain);
-            p[2] = channel(200 - 120 * v + 40 * u * v);
+            p[2] = channel(200 - 120 * v + 40 * u * v + blue_grain);
         }
     return image;
 }

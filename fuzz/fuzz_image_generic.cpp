@@ -6,9 +6,9 @@
 #include "toolbox/foundation/error.h"
 #include "toolbox/image/formats/image_generic_file.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <string>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz_support__prepare_home();
@@ -26,10 +26,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (!image_generic__is_consistent(image))
         std::abort();
-    const std::string path =
-        (std::filesystem::path(std::getenv("QUASPECT_HOME")) / "round_trip.gen").string();
+    // The round trip goes through an anonymous temporary file: the writer's format without the
+    // replacement's sync and rename, which the tests cover.
+    file_stream round_trip(std::tmpfile(), "round trip");
+    if (!round_trip.is_open())
+        return 0;
     image_generic reread;
-    if (!image_generic__write(image, path) || !image_generic__read(path, reread))
+    if (!image_generic__write_to_stream(image, round_trip))
+        std::abort();
+    file__set(round_trip, 0);
+    if (!image_generic__read_from_stream(round_trip, reread))
         std::abort();
     // Names keep at most 127 characters in a file.
     image.full_format_name.resize(std::min<std::size_t>(image.full_format_name.size(), 127));

@@ -121,9 +121,14 @@ bool image_generic__write(const image_generic& image, std::string_view file_name
                                file_name);
         return false;
     }
-    const bool mapped = image.depth_kind == image_generic_8_bit;
     file_replacement out(file_name, "image_generic__write");
-    file_stream& s = out.stream();
+    return image_generic__write_to_stream(image, out.stream()) && out.commit();
+}
+
+bool image_generic__write_to_stream(const image_generic& image, file_stream& s) {
+    if (!image_generic__is_consistent(image))
+        return false;
+    const bool mapped = image.depth_kind == image_generic_8_bit;
     bool ok = file__write_u32(s, image_generic_identifier) && file__write_u32(s, mapped ? 8 : 24) &&
               file__write_u32(s, image.width) && file__write_u32(s, image.height) &&
               file__write_u32(s, image.depth_kind) && file__write_u32(s, image.source_width) &&
@@ -134,6 +139,5 @@ bool image_generic__write(const image_generic& image, std::string_view file_name
     if (ok && mapped)
         ok = file__write_bytes(s, image.red_map) && file__write_bytes(s, image.green_map) &&
              file__write_bytes(s, image.blue_map);
-    ok = ok && file__write_string(s, image.file_name.value_or(""));
-    return ok && out.commit();
+    return ok && file__write_string(s, image.file_name.value_or(""));
 }

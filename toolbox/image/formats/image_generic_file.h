@@ -32,3 +32,5 @@ bool image_generic__read_from_stream(file_stream& stream, image_generic& image);
 // file that replaces the target only when every write succeeded. False for a depth kind other
 // than 0 or 1, and (with a warning) for pixels that do not match the size.
 bool image_generic__write(const image_generic& image, std::string_view file_name);
+// The same at the stream's current position; false at the first write that fails.
+bool image_generic__write_to_stream(const image_generic& image, file_stream& stream);

@@ -2,6 +2,7 @@
 // use them, and the files they leave (or do not leave) behind.
 
 #include "tests/toolbox/image/image_fixture.h"
+#include "toolbox/image/LCh_pixel_list.h"
 #include "toolbox/image/formats/image_LCh_generic.h"
 #include "toolbox/image/formats/image_convert.h"
 #include "toolbox/image/formats/image_generic_file.h"
@@ -157,6 +158,52 @@ TEST_F(image_LCh_generic, eight_bit_images_build_the_same_object) {
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(from_full && from_mapped);
     EXPECT_EQ(from_full->objects.front().map, from_mapped->objects.front().map);
+}
+
+// The object built from runs in presorted order is the one a plain pixel-by-pixel build gives:
+// every pixel added on its own with its device colour, the list sorted by the build.
+TEST_F(image_LCh_generic, same_object_as_a_pixel_by_pixel_build) {
+    image_generic generic;
+    ASSERT_TRUE(image_generic__create(generic, 48, 32, {0, 0, 0}));
+    for (std::uint32_t y = 0; y < 32; ++y)
+        for (std::uint32_t x = 0; x < 48; ++x) {
+            std::uint8_t* p = generic.pixels.data() + 3 * (y * 48 + x);
+            // Smooth gradients with a one-level grain and flat stretches: short and long runs,
+            // neighbouring colours whose LCh values differ in the third decimal only.
+            const std::uint32_t grain = ((x * 73856093u) ^ (y * 19349663u)) % 3;
+            p[0] = static_cast<std::uint8_t>(40 + x * 3);
+            p[1] = static_cast<std::uint8_t>(x < 16 ? 100 : 60 + y * 4 + grain);
+            p[2] = static_cast<std::uint8_t>(200 - y * 2);
+        }
+    const image_convert_options options = options_D65_2();
+    testing::internal::CaptureStdout();
+    std::optional<LCh_image> built = image_LCh__build_from_image_generic(generic, options);
+
+    LCh_image plain = image_LCh__new();
+    LCh_pixel_list list = LCh_pixel_list__create(48 * 32);
+    for (std::uint32_t y = 0; y < 32; ++y)
+        for (std::uint32_t x = 0; x < 48; ++x) {
+            const image_generic_rgb c = image_generic__pixel(generic, x, y);
+            image_LCh__add_device_colour_to_colour_map(
+                list, colour__build(colour_RGB_device, 1, 1, c[0], c[1], c[2]), 1, 1,
+                static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), 1);
+        }
+    image_LCh__build_object(plain, list, std::nullopt, 1, 1, 5, false, true);
+    testing::internal::GetCapturedStdout();
+
+    ASSERT_TRUE(built);
+    ASSERT_EQ(built->objects.size(), 1u);
+    const LCh_object& a = built->objects.front();
+    const LCh_object& b = plain.objects.front();
+    EXPECT_EQ(a.map, b.map);
+    EXPECT_EQ(a.statistics.colour_count, b.statistics.colour_count);
+    EXPECT_EQ(a.statistics.pixel_count, 48u * 32);
+    EXPECT_EQ(a.statistics.pixel_count, b.statistics.pixel_count);
+    EXPECT_EQ(a.statistics.lightness_min, b.statistics.lightness_min);
+    EXPECT_EQ(a.statistics.chroma_max, b.statistics.chroma_max);
+    EXPECT_EQ(a.base_LCh.coordinates, b.base_LCh.coordinates);
+    EXPECT_EQ(std::tie(a.x, a.y, a.width, a.height), std::tie(b.x, b.y, b.width, b.height));
+    EXPECT_GT(a.statistics.colour_count, 500u);
 }
 
 TEST_F(image_LCh_generic, refusals) {
