@@ -129,3 +129,5 @@ int command__render(const tool_options& options, const render_request& request);
 int command__colour_set_show(const tool_options& options, const std::string& path);
 int command__colour_set_write(const tool_options& options, const std::string& input,
                               const std::string& output);
+// detect, convert and reduce: image files through the colour library's generic image.
+void add_image_file_commands(CLI::App& app, const tool_options& options, std::function<int()>& run);
