@@ -97,3 +97,9 @@ bool image_generic__is_consistent(const image_generic& image);
 // a 24-bit image is refused with a warning. The image becomes 24-bit, and a colour-reduced style
 // becomes full colour.
 bool image_generic__expand_to_24_bit(image_generic& image);
+
+// Replaces R, G, B triples by indices into at most 255 colours: the exact palette in packed RGB
+// order when the image holds 255 colours or fewer, else a median cut. False for an image without
+// pixels; an 8-bit image is refused with a warning. The image becomes 8-bit and a full-colour
+// style becomes colour reduced; map entries past the colours used are (0, 0, 0).
+bool image_generic__reduce_to_8_bit(image_generic& image);
