@@ -314,6 +314,15 @@ bool image_XYZ__build_image_generic(std::string_view file_name, image_generic& i
     if (!image_XYZ__is_valid_file(file_name))
         return refuse(file_name, "File is not a valid XYZ image");
     file_stream stream = file__open(file_name);
+    return image_XYZ__read_generic(stream, image, options);
+}
+
+bool image_XYZ__read_generic(file_stream& stream, image_generic& image,
+                             const image_convert_options& options) {
+    image_generic__dispose(image);
+    const std::string& file_name = stream.path();
+    if (file__size(stream) < 4 || file__read_u32_at(stream, 0) != image_XYZ_id)
+        return refuse(file_name, "File is not a valid XYZ image");
     if (file__size(stream) < image_XYZ_header_bytes)
         return refuse(file_name, "Image data missing");
     const image_XYZ_header header = read_XYZ_header(stream);

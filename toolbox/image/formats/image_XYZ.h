@@ -74,6 +74,9 @@ std::string image_XYZ__describe_header(const image_XYZ_header& header);
 // early, sizes the file cannot hold); the image is then empty.
 bool image_XYZ__build_image_generic(std::string_view file_name, image_generic& image,
                                     const image_convert_options& options);
+// The same from an open stream (named in the warnings by its path).
+bool image_XYZ__read_generic(file_stream& stream, image_generic& image,
+                             const image_convert_options& options);
 
 // Writes the generic image as an XYZ file: `requested_kind` 2 colour reduced, 3 full colour,
 // 1 the image's own depth. The image is not changed (a copy is reduced or expanded). Each

@@ -251,7 +251,9 @@ TEST_F(image_XYZ, damaged_files_are_refused_with_a_warning) {
 TEST_F(image_XYZ, writer_refusals_leave_no_file) {
     image_generic image;
     ASSERT_TRUE(image_generic__create(image, 4, 4, {1, 2, 3}));
-    const std::string path = path_in_home("refused.xyz");
+    const std::filesystem::path folder = quaspect_test::home() / "written";
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "refused.xyz").string();
     testing::internal::CaptureStdout();
     EXPECT_FALSE(image_XYZ__build_from_image_generic(image, "s", path, 60, 4, {}));
     EXPECT_NE(testing::internal::GetCapturedStdout().find(
@@ -262,7 +264,7 @@ TEST_F(image_XYZ, writer_refusals_leave_no_file) {
     EXPECT_FALSE(image_XYZ__build_from_image_generic(empty, "s", path, 60, 3, {}));
     testing::internal::GetCapturedStdout();
     EXPECT_FALSE(std::filesystem::exists(path));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(quaspect_test::home()), {}), 0)
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 0)
         << "no temporary file stays behind";
 
     EXPECT_EQ(image_XYZ__conversion_name(1), "XYZ to LCh");
