@@ -271,3 +271,20 @@ TEST_F(image_XYZ, writer_refusals_leave_no_file) {
     EXPECT_EQ(image_XYZ__conversion_name(3), "XYZ to RGB");
     EXPECT_EQ(image_XYZ__conversion_name(7), "XYZ to Unknown");
 }
+
+TEST_F(image_XYZ, becomes_an_LCh_image_through_the_generic_image) {
+    image_generic image;
+    ASSERT_TRUE(image_generic__create(image, 6, 5, {30, 90, 160}));
+    for (std::uint32_t i = 0; i < 12; ++i)
+        image.pixels[3 * i] = 220;
+    const std::string path = path_in_home("two.xyz");
+    ASSERT_TRUE(image_XYZ__build_from_image_generic(image, "two", path, 60, 3, {}));
+    const std::string destination = path_in_home("two.lch");
+    std::optional<LCh_image> LCh = image_XYZ__to_LCh(path, destination, {});
+    ASSERT_TRUE(LCh.has_value());
+    EXPECT_EQ(LCh->image_width, 6u);
+    ASSERT_EQ(LCh->objects.size(), 1u);
+    EXPECT_EQ(image_LCh__object_pixel_count(*LCh, LCh->objects[0].object_id), 30u);
+    image_LCh__close(*LCh);
+    EXPECT_TRUE(std::filesystem::exists(destination));
+}
