@@ -4,6 +4,7 @@
 #include "toolbox/foundation/file.h"
 #include "toolbox/foundation/progress.h"
 #include "toolbox/image/formats/image_LCh_generic.h"
+#include "toolbox/image/formats/image_XYZ.h"
 #include "toolbox/image/formats/image_generic_file.h"
 #include "toolbox/image/formats/image_type.h"
 
@@ -71,6 +72,11 @@ bool convert_from(std::string_view file_name, image_generic& image,
     case image_type_LCh:
         read = image_LCh__build_image_generic(file_name, image, options);
         break;
+    case image_type_XYZ:
+    case image_type_XYZ_colour_reduced:
+    case image_type_XYZ_full_colour:
+        read = image_XYZ__build_image_generic(file_name, image, options);
+        break;
     case image_type_generic_8:
     case image_type_generic_24:
     case image_type_generic:
@@ -98,6 +104,13 @@ bool convert_to(const image_generic& image, std::string_view file_name, std::uin
             image_LCh__close(*LCh);
         break;
     }
+    case image_type_XYZ:
+    case image_type_XYZ_colour_reduced:
+    case image_type_XYZ_full_colour:
+        written = image_XYZ__build_from_image_generic(image, image.file_name.value_or(""),
+                                                      file_name, image.source_format, type,
+                                                      options);
+        break;
     case image_type_generic_8:
     case image_type_generic_24:
     case image_type_generic:
