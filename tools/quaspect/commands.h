@@ -2,7 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
+
+namespace CLI {
+class App;
+}
 
 // Options every command sees.
 struct tool_options {
@@ -75,3 +80,6 @@ struct render_request {
 // The image with its principal object recoloured to the colour, rendered through the
 // component's GetImageData and written as a PNG.
 int command__render(const tool_options& options, const render_request& request);
+
+// detect, convert and reduce: image files through the colour library's generic image.
+void add_image_file_commands(CLI::App& app, const tool_options& options, std::function<int()>& run);

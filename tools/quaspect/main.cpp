@@ -173,6 +173,8 @@ int main(int argc, char** argv) {
         run = [&] { return command__render(options, render); };
     });
 
+    add_image_file_commands(app, options, run);
+
     CLI11_PARSE(app, argc, argv);
 
     if (!home.empty()) {
