@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -45,6 +44,10 @@ std::uint16_t make_largest_principal(LCh_image& image) {
 }
 
 int command__import(const tool_options& options, const import_request& request) {
+    if (!(std::isfinite(request.tolerance) && request.tolerance >= 0.0f)) {
+        std::fprintf(stderr, "quaspect: the tolerance must be a colour difference of 0 or more\n");
+        return 2;
+    }
     if (!file__exists(request.photo)) {
         std::fprintf(stderr, "quaspect: %s cannot be read\n", request.photo.c_str());
         return 1;
@@ -111,32 +114,20 @@ int command__import(const tool_options& options, const import_request& request) 
 } // namespace
 
 void add_import_commands(CLI::App& app, const tool_options& options, std::function<int()>& run) {
-    auto* import = app.add_subcommand(
+    auto* command = app.add_subcommand(
         "import", "Import a PNG or JPEG photo as an LCh image separated into objects of similar "
                   "colour");
-    import->add_option("PHOTO", arguments.photo, "The .png or .jpg photo (sRGB)")->required();
-    import->add_option("OUTPUT", arguments.output, "The .lch file to write")->required();
-    import
+    command->add_option("PHOTO", arguments.photo, "The .png or .jpg photo (sRGB)")->required();
+    command->add_option("OUTPUT", arguments.output, "The .lch file to write")->required();
+    command
         ->add_option("--tolerance", arguments.tolerance,
                      "CIELab Delta E within which colours join one object")
-        ->capture_default_str()
-        ->check(CLI::Validator(
-            [](std::string& text) -> std::string {
-                char* end = nullptr;
-    const float value = std::strtof(text.c_str(), &end);
-    return end != text.c_str() && *end == '\0' && std::isfinite(value) && value >= 0.0f
-               ? ""
-               : "the tolerance must be a number of 0 or more";
-},
-            "DE >= 0"));
-import->add_option("--illuminant", arguments.illuminant, "Illuminant code (1 = D65)")
-    ->capture_default_str();
-import
-    ->add_option("--observer", arguments.observer,
-                 "Observer code (1 = CIE 1931 2 degrees, 2 = CIE 1964 10 degrees)")
-    ->capture_default_str();
-    import->callback([&] { run = [&] { return command__import(options, arguments);
-    }
-    ;
-    });
-    }
+        ->capture_default_str();
+    command->add_option("--illuminant", arguments.illuminant, "Illuminant code (1 = D65)")
+        ->capture_default_str();
+    command
+        ->add_option("--observer", arguments.observer,
+                     "Observer code (1 = CIE 1931 2 degrees, 2 = CIE 1964 10 degrees)")
+        ->capture_default_str();
+    command->callback([&] { run = [&] { return command__import(options, arguments); }; });
+}

@@ -79,6 +79,15 @@ void png_read_bytes(png_structp png, png_bytep out, png_size_t count) {
 // the jump skips no destructor.
 bool decode_png(const std::uint8_t* data, std::size_t size, image_generic& image,
                 std::vector<std::uint8_t>& opaque, std::vector<std::uint8_t>& rgba, char* message) {
+    // The size is told before libpng sees the header, whose own refusal is less clear.
+    if (size >= 24 && std::memcmp(data + 12, "IHDR", 4) == 0) {
+        auto big_endian = [&](std::size_t at) {
+            return std::uint32_t{data[at]} << 24 | std::uint32_t{data[at + 1]} << 16 |
+                   std::uint32_t{data[at + 2]} << 8 | data[at + 3];
+        };
+        if (refuse_size(big_endian(16), big_endian(20), message))
+            return false;
+    }
     png_source source{data, size, 0, message};
     png_structp png =
         png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, png_failed, png_warned);
