@@ -1,6 +1,7 @@
 // Photo import: a PNG or JPEG photograph becomes an LCh image whose regions of similar colour
 // are objects, ready to be recoloured by render.
 
+#include "samples/sample_photo.h"
 #include "toolbox/colour/weights.h"
 #include "toolbox/foundation/file.h"
 #include "toolbox/image/formats/image_LCh_generic.h"
@@ -10,6 +11,7 @@
 #include "tools/quaspect/json.h"
 #include "tools/quaspect/library_session.h"
 #include "tools/quaspect/photo_file.h"
+#include "tools/quaspect/png_file.h"
 
 #include <CLI/CLI.hpp>
 
@@ -28,6 +30,24 @@ struct import_request {
 };
 // What the command line fills in; it outlives the parse, as the callbacks need.
 import_request arguments;
+std::string sample_photo_path;
+
+int command__sample_photo(const tool_options& options, const std::string& path) {
+    const sample_photo photo = sample_photo__make();
+    std::string error;
+    if (!png_file__write_rgba(path, photo.width, photo.height, photo.rgba, error)) {
+        std::fprintf(stderr, "quaspect: %s\n", error.c_str());
+        return 1;
+    }
+    if (options.json)
+        std::printf("%s\n", json__object({{"output", json__quote(path)},
+                                          {"width", std::to_string(photo.width)},
+                                          {"height", std::to_string(photo.height)}})
+                                .c_str());
+    else
+        std::printf("sample photo %s: %u x %u pixels\n", path.c_str(), photo.width, photo.height);
+    return 0;
+}
 
 // Render recolours the last displayed object: that becomes the largest one, the main subject of
 // most photographs, instead of whichever cluster the separation happened to find first.
@@ -130,4 +150,10 @@ void add_import_commands(CLI::App& app, const tool_options& options, std::functi
                      "Observer code (1 = CIE 1931 2 degrees, 2 = CIE 1964 10 degrees)")
         ->capture_default_str();
     command->callback([&] { run = [&] { return command__import(options, arguments); }; });
+
+    app.add_subcommand("sample-photo",
+                       "Write a photo-like PNG (a cushion before a wall) to try the import on")
+        ->callback([&] { run = [&] { return command__sample_photo(options, sample_photo_path); }; })
+        ->add_option("OUTPUT", sample_photo_path, "The .png file to write")
+        ->required();
 }
