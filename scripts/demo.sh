@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine, builds the release configuration and runs the main job: the sample LCh
-# image (a draped cloth) recoloured to a target colour and rendered for the default monitor.
+# image (a draped cloth) recoloured to a target colour and rendered for the default monitor, then
+# the same on a photo: a photo-like PNG imported as an LCh image (separated into objects of
+# similar colour) and its principal object, the cushion, recoloured.
 # Extra arguments go to the render command (for example --mark or --printer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,3 +16,11 @@ mkdir -p build/demo
 "$quaspect" render build/demo/draped_cloth.lch 10.6 14.5 19.0 \
     --output build/demo/draped_cloth_teal.png "$@" | tail -n 1
 echo "rendered image: $(pwd)/build/demo/draped_cloth_teal.png"
+
+# A photograph's road: the sample photo (a cushion before a wall, as sRGB PNG) imported, then its
+# principal object recoloured to the same teal.
+"$quaspect" sample-photo build/demo/cushion.png | tail -n 1
+"$quaspect" import build/demo/cushion.png build/demo/cushion.lch --tolerance 25 | tail -n 1
+"$quaspect" render build/demo/cushion.lch 10.6 14.5 19.0 \
+    --output build/demo/cushion_teal.png "$@" | tail -n 1
+echo "rendered photo: $(pwd)/build/demo/cushion_teal.png"

@@ -68,8 +68,9 @@ void packed_row(const image_generic& generic, std::uint32_t y, std::vector<std::
 // group; groups are ordered by the list's own sort, and the runs of a group keep row order.
 class generic_runs {
 public:
-    generic_runs(const image_generic& generic, const image_convert_options& options)
-        : generic_(generic), options_(options), row_(generic.width) {}
+    generic_runs(const image_generic& generic, const image_convert_options& options,
+                 const image_LCh_generic_source* source)
+        : generic_(generic), options_(options), source_(source), row_(generic.width) {}
 
     void count_row(std::uint32_t y) {
         for_each_run(y, [&](std::uint32_t, std::uint32_t, std::uint32_t colour) {
@@ -127,11 +128,19 @@ private:
 
     template <typename Visit> void for_each_run(std::uint32_t y, Visit visit) {
         packed_row(generic_, y, row_);
+        const std::uint8_t* included =
+            source_ && !source_->included.empty()
+                ? source_->included.data() + std::size_t{y} * generic_.width
+                : nullptr;
         std::uint32_t x = 0;
         while (x < generic_.width) {
+            if (included && !included[x]) {
+                ++x;
+                continue;
+            }
             const std::uint32_t packed = row_[x];
             std::uint32_t end = x + 1;
-            while (end < generic_.width && row_[end] == packed)
+            while (end < generic_.width && row_[end] == packed && (!included || included[end]))
                 ++end;
             visit(x, end - x, colour_of(packed));
             x = end;
@@ -145,13 +154,21 @@ private:
         const std::array<std::uint16_t, 3> RGB{static_cast<std::uint16_t>(packed >> 16),
                                                static_cast<std::uint16_t>((packed >> 8) & 0xFF),
                                                static_cast<std::uint16_t>(packed & 0xFF)};
-        const colour device = colour__build(colour_RGB_device, options_.illuminant,
-                                            options_.observer, RGB[0], RGB[1], RGB[2]);
-        const colour LCh = translate__colour_specification(
-            device, colour_CIE_LCh, options_.illuminant, options_.observer, 0, 5);
+        colour_coordinates LCh;
+        if (source_ && source_->LCh_of) {
+            LCh = source_->LCh_of(static_cast<std::uint8_t>(RGB[0]),
+                                  static_cast<std::uint8_t>(RGB[1]),
+                                  static_cast<std::uint8_t>(RGB[2]));
+        } else {
+            const colour device = colour__build(colour_RGB_device, options_.illuminant,
+                                                options_.observer, RGB[0], RGB[1], RGB[2]);
+            LCh = translate__colour_specification(device, colour_CIE_LCh, options_.illuminant,
+                                                  options_.observer, 0, 5)
+                      .coordinates;
+        }
         // The values as the list keeps them decide the group.
         LCh_pixel_list one = LCh_pixel_list__create(1);
-        image_LCh__add_LCh_colour_to_colour_map(one, LCh.coordinates, RGB, 0, 0, 1);
+        image_LCh__add_LCh_colour_to_colour_map(one, LCh, RGB, 0, 0, 1);
         const LCh_pixel& kept = one.entries.front();
         const std::array<std::uint32_t, 3> key{std::bit_cast<std::uint32_t>(kept.L),
                                                std::bit_cast<std::uint32_t>(kept.C),
@@ -163,7 +180,7 @@ private:
             group_runs_.push_back(0);
         }
         const auto index = static_cast<std::uint32_t>(colours_.size());
-        colours_.push_back({LCh.coordinates, RGB, group->second});
+        colours_.push_back({LCh, RGB, group->second});
         colour_index_.emplace(packed, index);
         return index;
     }
@@ -177,6 +194,7 @@ private:
 
     const image_generic& generic_;
     const image_convert_options& options_;
+    const image_LCh_generic_source* source_;
     std::vector<std::uint32_t> row_;
     std::unordered_map<std::uint32_t, std::uint32_t> colour_index_;
     std::vector<device_colour> colours_;
@@ -252,6 +270,13 @@ bool image_LCh__build_image_generic(std::string_view file_name, image_generic& g
 
 std::optional<LCh_image> image_LCh__build_from_image_generic(const image_generic& generic,
                                                              const image_convert_options& options) {
+    return image_LCh__build_from_image_generic(generic, options, image_LCh_generic_source{});
+}
+
+std::optional<LCh_image>
+image_LCh__build_from_image_generic(const image_generic& generic,
+                                    const image_convert_options& options,
+                                    const image_LCh_generic_source& source) {
     if (generic.pixels.empty() || !image_generic__is_consistent(generic)) {
         warning__report("image_LCh__build_from_image_generic", "Generic image holds no pixels");
         return std::nullopt;
@@ -261,11 +286,18 @@ std::optional<LCh_image> image_LCh__build_from_image_generic(const image_generic
                         "Generic image too large for an LCh image");
         return std::nullopt;
     }
+    if (!source.included.empty() &&
+        (source.included.size() != std::size_t{generic.width} * generic.height ||
+         std::ranges::all_of(source.included, [](std::uint8_t kept) { return kept == 0; }))) {
+        warning__report("image_LCh__build_from_image_generic",
+                        "Pixel selection keeps no pixel of the generic image");
+        return std::nullopt;
+    }
     progress_range progress("Converting Generic Image to LCh Image...", 2);
     LCh_pixel_list list = LCh_pixel_list__create(generic.width * generic.height);
     {
         progress_range building("Building Colour Map", 2 * generic.height);
-        generic_runs runs(generic, options);
+        generic_runs runs(generic, options, &source);
         for (std::uint32_t y = 0; y < generic.height; ++y) {
             runs.count_row(y);
             progress__step();

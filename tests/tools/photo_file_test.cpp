@@ -1,0 +1,429 @@
+// Photo import: PNG and JPEG files made here decoded into generic images, hostile files refused
+// with a clear message, sRGB pixels taken to CIE LCh, and the tool's import followed by render.
+
+#include "tests/support/test_home.h"
+#include "tools/quaspect/photo_file.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <jpeglib.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using bytes = std::vector<std::uint8_t>;
+
+struct png_spec {
+    std::uint32_t width, height;
+    int bit_depth, colour_type;
+    bool interlaced = false;
+    std::vector<png_color> palette = {};
+    std::vector<png_byte> palette_alpha = {};
+};
+
+void append_bytes(png_structp png, png_bytep data, png_size_t size) {
+    auto* out = static_cast<bytes*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + size);
+}
+
+// A PNG of the given layout; `rows` holds the raw samples (16-bit ones big-endian).
+bytes make_png(const png_spec& spec, const bytes& rows) {
+    bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        ADD_FAILURE() << "libpng could not write the fixture";
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &out, append_bytes, nullptr);
+    png_set_IHDR(png, info, spec.width, spec.height, spec.bit_depth, spec.colour_type,
+                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!spec.palette.empty())
+        png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
+    if (!spec.palette_alpha.empty())
+        png_set_tRNS(png, info, spec.palette_alpha.data(),
+                     static_cast<int>(spec.palette_alpha.size()), nullptr);
+    png_write_info(png, info);
+    const std::size_t row_bytes = rows.size() / spec.height;
+    std::vector<png_bytep> pointers;
+    for (std::uint32_t y = 0; y < spec.height; ++y)
+        pointers.push_back(const_cast<png_bytep>(rows.data() + y * row_bytes));
+    png_write_image(png, pointers.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+bytes make_jpeg(std::uint32_t width, std::uint32_t height, const bytes& rgb, int quality,
+                bool progressive = false) {
+    jpeg_compress_struct encoder{};
+    jpeg_error_mgr errors{};
+    encoder.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&encoder);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&encoder, &buffer, &size);
+    encoder.image_width = width;
+    encoder.image_height = height;
+    encoder.input_components = 3;
+    encoder.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&encoder);
+    jpeg_set_quality(&encoder, quality, TRUE);
+    if (progressive)
+        jpeg_simple_progression(&encoder);
+    jpeg_start_compress(&encoder, TRUE);
+    while (encoder.next_scanline < height) {
+        JSAMPROW row = const_cast<JSAMPROW>(rgb.data() + encoder.next_scanline * width * 3);
+        jpeg_write_scanlines(&encoder, &row, 1);
+    }
+    jpeg_finish_compress(&encoder);
+    bytes out(buffer, buffer + size);
+    jpeg_destroy_compress(&encoder);
+    std::free(buffer);
+    return out;
+}
+
+// Rewrites the size in a PNG's IHDR chunk, with its checksum made right again.
+bytes with_png_size(bytes png, std::uint32_t width, std::uint32_t height) {
+    auto put = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            png[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+    };
+    put(16, width);
+    put(20, height);
+    put(29, static_cast<std::uint32_t>(crc32(0, png.data() + 12, 17)));
+    return png;
+}
+
+// Rewrites the size in a JPEG's first frame header.
+bytes with_jpeg_size(bytes jpeg, std::uint16_t width, std::uint16_t height) {
+    for (std::size_t i = 2; i + 8 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {
+            jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
+            jpeg[i + 6] = static_cast<std::uint8_t>(height);
+            jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);
+            jpeg[i + 8] = static_cast<std::uint8_t>(width);
+            return jpeg;
+        }
+    ADD_FAILURE() << "no frame header";
+    return jpeg;
+}
+
+bytes gradient_rgb(std::uint32_t width, std::uint32_t height) {
+    bytes rgb;
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x) {
+            rgb.push_back(static_cast<std::uint8_t>(x * 8));
+            rgb.push_back(static_cast<std::uint8_t>(y * 8));
+            rgb.push_back(static_cast<std::uint8_t>(255 - x * 4));
+        }
+    return rgb;
+}
+
+photo_image decode(const bytes& file) {
+    photo_image image;
+    std::string error;
+    EXPECT_TRUE(photo_file__decode(file.data(), file.size(), image, error)) << error;
+    return image;
+}
+
+TEST(PhotoFile, PngLayoutsBecomeEightBitRgbWithTransparentPixelsMarked) {
+    // 4 x 2 pixels in each layout; the expected R, G, B and opacity of every pixel.
+    struct case_t {
+        const char* name;
+        png_spec spec;
+        bytes samples;
+        bytes rgb;
+        std::vector<std::uint8_t> opaque; // empty: all opaque
+    };
+    const bytes rgb8 = {10,  20,  30,  40,  50,  60,  70,  80,  90,  100, 110, 120,
+                        130, 140, 150, 160, 170, 180, 190, 200, 210, 220, 230, 240};
+    bytes rgb16; // each 8-bit value v as v * 257 + 128: rounds back to v
+    for (std::uint8_t v : rgb8) {
+        const unsigned wide = v * 257u + 100u;
+        rgb16.push_back(static_cast<std::uint8_t>(wide >> 8));
+        rgb16.push_back(static_cast<std::uint8_t>(wide));
+    }
+    bytes rgba8;
+    for (std::size_t i = 0; i < 8; ++i) {
+        rgba8.insert(rgba8.end(), rgb8.begin() + 3 * i, rgb8.begin() + 3 * i + 3);
+        rgba8.push_back(i == 2 ? 0 : i == 5 ? 1 : 255);
+    }
+    const std::vector<png_color> palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    const bytes grey_rgb = {0,   0,   0,   85,  85,  85,  170, 170, 170, 255, 255, 255,
+                            255, 255, 255, 170, 170, 170, 85,  85,  85,  0,   0,   0};
+    const case_t cases[] = {
+        {"rgb 8", {4, 2, 8, PNG_COLOR_TYPE_RGB}, rgb8, rgb8, {}},
+        {"rgb 16", {4, 2, 16, PNG_COLOR_TYPE_RGB}, rgb16, rgb8, {}},
+        {"rgb 8 interlaced", {4, 2, 8, PNG_COLOR_TYPE_RGB, true}, rgb8, rgb8, {}},
+        {"rgba 8", {4, 2, 8, PNG_COLOR_TYPE_RGBA}, rgba8, rgb8, {1, 1, 0, 1, 1, 1, 1, 1}},
+        {"palette with transparency",
+         {4, 2, 8, PNG_COLOR_TYPE_PALETTE, false, palette, {255, 0}},
+         {0, 1, 2, 0, 2, 1, 0, 1},
+         {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 0, 0, 0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 255, 0},
+         {1, 0, 1, 1, 1, 0, 1, 0}},
+        {"grey 2", {4, 2, 2, PNG_COLOR_TYPE_GRAY}, {0b00011011, 0b11100100}, grey_rgb, {}},
+        {"grey alpha 16",
+         {4, 2, 16, PNG_COLOR_TYPE_GRAY_ALPHA},
+         {0,   0,   255, 255, 0x55, 0x55, 0,   0,   0xAA, 0xAA, 255, 255, 255, 255, 255, 255,
+          255, 255, 255, 255, 0xAA, 0xAA, 255, 255, 0x55, 0x55, 255, 255, 0,   0,   255, 255},
+         grey_rgb,
+         {1, 0, 1, 1, 1, 1, 1, 1}},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        const photo_image image = decode(make_png(c.spec, c.samples));
+        EXPECT_EQ(image.generic.width, 4u);
+        EXPECT_EQ(image.generic.height, 2u);
+        EXPECT_EQ(image.generic.depth_kind, image_generic_24_bit);
+        EXPECT_TRUE(image_generic__is_consistent(image.generic));
+        EXPECT_EQ(image.generic.pixels, c.rgb);
+        EXPECT_EQ(image.opaque, c.opaque);
+    }
+}
+
+TEST(PhotoFile, JpegDecodesNearItsSourcePixels) {
+    const bytes rgb = gradient_rgb(32, 16);
+    for (const bool progressive : {false, true}) {
+        SCOPED_TRACE(progressive ? "progressive" : "baseline");
+        const photo_image image = decode(make_jpeg(32, 16, rgb, 100, progressive));
+        ASSERT_EQ(image.generic.pixels.size(), rgb.size());
+        EXPECT_TRUE(image.opaque.empty());
+        int worst = 0;
+        for (std::size_t i = 0; i < rgb.size(); ++i)
+            worst = std::max(worst, std::abs(int{image.generic.pixels[i]} - int{rgb[i]}));
+        EXPECT_LE(worst, 12);
+    }
+}
+
+TEST(PhotoFile, HostileFilesEndInAClearError) {
+    const bytes rgb = gradient_rgb(32, 16);
+    const bytes png = make_png({32, 16, 8, PNG_COLOR_TYPE_RGB}, rgb);
+    const bytes jpeg = make_jpeg(32, 16, rgb, 90);
+    const bytes transparent_png =
+        make_png({2, 1, 8, PNG_COLOR_TYPE_RGBA}, {1, 2, 3, 0, 4, 5, 6, 0});
+    bytes jpeg_garbage(jpeg.begin(), jpeg.begin() + 2);
+    jpeg_garbage.insert(jpeg_garbage.end(), {0xFF, 0xC0, 0x00, 0x02, 0x13, 0x37, 0x00});
+    struct case_t {
+        const char* name;
+        bytes file;
+        const char* message;
+    };
+    const case_t cases[] = {
+        {"empty", {}, "not a PNG or JPEG file"},
+        {"text", {'h', 'e', 'l', 'l', 'o'}, "not a PNG or JPEG file"},
+        {"png signature only", bytes(png.begin(), png.begin() + 8), "damaged PNG"},
+        {"png cut in its pixels", bytes(png.begin(), png.begin() + png.size() / 2), "truncated"},
+        {"png without its end", bytes(png.begin(), png.end() - 12), "damaged PNG"},
+        {"png side beyond 65535", with_png_size(png, 70000, 16),
+         "sides beyond 65,535 pixels are refused"},
+        {"png of too many pixels", with_png_size(png, 60000, 60000), "pixels are refused"},
+        {"png claiming more than it holds", with_png_size(png, 20000, 10000),
+         "cannot come from a file of"},
+        {"png bad checksum",
+         [&] {
+             bytes b = png;
+             b[29] ^= 1;
+             return b;
+         }(),
+         "damaged PNG"},
+        {"png all transparent", transparent_png, "every pixel is transparent"},
+        {"jpeg cut in its pixels", bytes(jpeg.begin(), jpeg.begin() + jpeg.size() * 2 / 3),
+         "damaged JPEG"},
+        {"jpeg header only", bytes(jpeg.begin(), jpeg.begin() + 20), "damaged JPEG"},
+        {"jpeg of too many pixels", with_jpeg_size(jpeg, 65000, 65000), "pixels are refused"},
+        {"jpeg larger than its data", with_jpeg_size(jpeg, 4000, 3000), "damaged JPEG"},
+        {"jpeg bad frame", jpeg_garbage, "damaged JPEG"},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        photo_image image;
+        image.generic.width = 7;
+        std::string error;
+        EXPECT_FALSE(photo_file__decode(c.file.data(), c.file.size(), image, error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_TRUE(image.generic.pixels.empty());
+        EXPECT_EQ(image.generic.width, 0u);
+    }
+}
+
+TEST(PhotoFile, SrgbPixelsTakeTheirLchFromTheStandardAndWhiteStaysNeutral) {
+    // D65/2 white as the library serves it: the sRGB primaries' CIE values.
+    const auto D65 = photo_file__sRGB_to_LCh({95.047f, 100.0f, 108.883f});
+    struct case_t {
+        std::uint8_t R, G, B;
+        float L, C, h;
+    };
+    const case_t cases[] = {{255, 0, 0, 53.24f, 104.55f, 0.6997f},
+                            {0, 0, 255, 32.30f, 133.81f, -0.9375f},
+                            {128, 128, 128, 53.59f, 0.0f, 0.0f}};
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(int{c.R} * 65536 + int{c.G} * 256 + c.B);
+        const colour_coordinates LCh = D65(c.R, c.G, c.B);
+        EXPECT_NEAR(LCh[0], c.L, 0.05);
+        EXPECT_NEAR(LCh[1], c.C, 0.1);
+        if (c.C > 0) {
+            EXPECT_NEAR(LCh[2], c.h, 0.002);
+        }
+    }
+    // Under illuminant A the white and the greys are adapted, not yellowed or blued.
+    const auto A = photo_file__sRGB_to_LCh({109.850f, 100.0f, 35.585f});
+    for (const std::uint8_t v : {std::uint8_t{255}, std::uint8_t{60}}) {
+        const colour_coordinates LCh = A(v, v, v);
+        EXPECT_NEAR(LCh[1], 0.0f, 0.02) << int{v};
+    }
+    EXPECT_NEAR(A(255, 255, 255)[0], 100.0f, 0.01);
+}
+
+// ---- The tool --------------------------------------------------------------------------------
+
+struct run_result {
+    int status;
+    std::string output, errors;
+};
+
+run_result run_tool(const std::string& arguments) {
+    const auto out = quaspect_test::home() / "stdout.txt";
+    const auto err = quaspect_test::home() / "stderr.txt";
+    const std::string command = std::string("'") + QUASPECT_TOOL + "' --home '" +
+                                (quaspect_test::home() / "state").string() + "' " + arguments +
+                                " >'" + out.string() + "' 2>'" + err.string() + "'";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, quaspect_test::read_file(out),
+            quaspect_test::read_file(err)};
+}
+
+std::string path_of(const std::string& name) {
+    return (quaspect_test::home() / name).string();
+}
+
+// 48 x 32 pixels: a blue wall of gentle gradient on the left two thirds (the largest region), a
+// red ball on the right, and a transparent 8 x 8 corner in the PNG.
+bytes scene_rgba(bool with_transparency) {
+    bytes rgba;
+    for (std::uint32_t y = 0; y < 32; ++y)
+        for (std::uint32_t x = 0; x < 48; ++x) {
+            const bool wall = x < 32;
+            const auto shade = static_cast<std::uint8_t>((x + y) / 8);
+            rgba.push_back(wall ? 40 + shade : 200);
+            rgba.push_back(wall ? 70 + shade : 30);
+            rgba.push_back(wall ? 180 - shade : 40 + shade);
+            rgba.push_back(with_transparency && x >= 40 && y < 8 ? 0 : 255);
+        }
+    return rgba;
+}
+
+// Imports the photo and renders it with the principal object turned a warm yellow, far from the
+// wall's blue. Every pixel of the principal object changes, and the principal object is the
+// wall; every other pixel keeps its value (within the rounding of a round trip through LCh),
+// and pixels left out stay transparent. Answers the import's object count.
+int import_and_render(const std::string& photo_name, const bytes& file) {
+    const std::string photo = path_of(photo_name);
+    const std::string lch = path_of(photo_name + ".lch");
+    const std::string rendered = path_of(photo_name + ".render.png");
+    quaspect_test::write_file(photo, std::string(file.begin(), file.end()));
+    photo_image source;
+    std::string error;
+    EXPECT_TRUE(photo_file__read(photo, source, error)) << error;
+
+    const run_result imported = run_tool("--json import '" + photo + "' '" + lch + "'");
+    EXPECT_EQ(imported.status, 0) << imported.errors;
+    const std::size_t at = imported.output.find("\"principal_pixels\":");
+    EXPECT_NE(at, std::string::npos) << imported.output;
+    const std::size_t principal_pixels =
+        at == std::string::npos ? 0 : std::stoul(imported.output.substr(at + 19));
+    const run_result render = run_tool("render '" + lch + "' 60 65 10 --output '" + rendered + "'");
+    EXPECT_EQ(render.status, 0) << render.errors;
+
+    photo_image out;
+    EXPECT_TRUE(photo_file__read(rendered, out, error)) << error;
+    if (out.generic.width != 48 || out.generic.height != 32) {
+        ADD_FAILURE() << "rendered size " << out.generic.width << " x " << out.generic.height;
+        return 0;
+    }
+    std::size_t changed = 0, wall = 0;
+    for (std::size_t i = 0; i < 48 * 32; ++i) {
+        SCOPED_TRACE(std::to_string(i % 48) + ", " + std::to_string(i / 48));
+        if (!source.opaque.empty() && !source.opaque[i]) {
+            EXPECT_EQ(out.opaque.at(i), 0);
+            continue;
+        }
+        EXPECT_TRUE(out.opaque.empty() || out.opaque[i]);
+        const std::uint8_t* was = source.generic.pixels.data() + 3 * i;
+        const std::uint8_t* now = out.generic.pixels.data() + 3 * i;
+        const bool blue = was[2] > was[0] + 60;
+        wall += blue;
+        bool differs = false;
+        for (int k = 0; k < 3; ++k)
+            differs = differs || std::abs(int{now[k]} - int{was[k]}) > 1;
+        if (differs) {
+            ++changed;
+            // Blue before, yellow (red and green above blue) after.
+            EXPECT_TRUE(blue);
+            EXPECT_GT(now[0], now[2] + 100);
+            EXPECT_GT(now[1], now[2] + 100);
+        }
+    }
+    EXPECT_EQ(changed, principal_pixels);
+    // The wall is the principal object, all of it or (in a JPEG) all but its blurred edge.
+    EXPECT_LE(changed, wall);
+    EXPECT_GE(changed, wall * 9 / 10);
+    const std::size_t objects = imported.output.find("\"objects\":");
+    return objects == std::string::npos ? 0 : std::stoi(imported.output.substr(objects + 10));
+}
+
+TEST(PhotoImport, PngAndJpegImportedThenRenderedRecolourOnlyThePrincipalObject) {
+    const bytes rgba = scene_rgba(true);
+    // Two flat-enough regions: the wall (1024 pixels) and the ball.
+    EXPECT_EQ(import_and_render("scene.png", make_png({48, 32, 8, PNG_COLOR_TYPE_RGBA}, rgba)), 2);
+    bytes rgb;
+    const bytes opaque_rgba = scene_rgba(false);
+    for (std::size_t i = 0; i < opaque_rgba.size(); i += 4)
+        rgb.insert(rgb.end(), opaque_rgba.begin() + i, opaque_rgba.begin() + i + 3);
+    EXPECT_GE(import_and_render("scene.jpg", make_jpeg(48, 32, rgb, 95)), 2);
+}
+
+TEST(PhotoImport, BadInputEndsInAnErrorAndWritesNothing) {
+    const bytes rgb = gradient_rgb(32, 16);
+    const bytes png = make_png({32, 16, 8, PNG_COLOR_TYPE_RGB}, rgb);
+    quaspect_test::write_file(path_of("cut.png"), std::string(png.begin(), png.end() - 40));
+    quaspect_test::write_file(path_of("good.png"), std::string(png.begin(), png.end()));
+    struct case_t {
+        const char* name;
+        std::string arguments;
+        int status;
+        const char* message;
+    };
+    const case_t cases[] = {
+        {"missing file", "import '" + path_of("none.png") + "' '" + path_of("out.lch") + "'", 1,
+         "cannot be read"},
+        {"truncated png", "import '" + path_of("cut.png") + "' '" + path_of("out.lch") + "'", 1,
+         "damaged PNG"},
+        {"negative tolerance",
+         "import '" + path_of("good.png") + "' '" + path_of("out.lch") + "' --tolerance -1", 2,
+         "tolerance"},
+        {"tolerance not a number",
+         "import '" + path_of("good.png") + "' '" + path_of("out.lch") + "' --tolerance nan", 2,
+         "tolerance"},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        const run_result result = run_tool(c.arguments);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_NE(result.errors.find(c.message), std::string::npos) << result.errors;
+        EXPECT_FALSE(std::filesystem::exists(path_of("out.lch")));
+    }
+}
+
+} // namespace

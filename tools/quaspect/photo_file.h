@@ -1,0 +1,36 @@
+#pragma once
+
+// Photographs (PNG, JPEG) read into a 24-bit generic image, the tool's road from ordinary photos
+// to LCh images. The files are treated as hostile: sizes are checked before anything is
+// allocated, and a damaged file ends in an error message, never in an abort.
+
+#include "toolbox/colour/colour_coordinates.h"
+#include "toolbox/image/formats/image_generic.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct photo_image {
+    // R, G, B display values (16-bit samples reduced to 8 bits, palettes and greys expanded).
+    image_generic generic;
+    // One byte per pixel, 1 for a pixel with some opacity, 0 for a fully transparent one; empty
+    // when every pixel is opaque.
+    std::vector<std::uint8_t> opaque;
+};
+
+// Decodes a PNG or JPEG held in memory (told apart by their signatures). False with the reason
+// in `error`; `image` is then empty.
+bool photo_file__decode(const std::uint8_t* data, std::size_t size, photo_image& image,
+                        std::string& error);
+
+// Reads and decodes the file; the image's file name is the path.
+bool photo_file__read(const std::string& path, photo_image& image, std::string& error);
+
+// CIE LCh (hue in radians) of an sRGB pixel: the IEC 61966-2-1 transfer and matrix give its XYZ
+// under D65 (white Y = 100), adapted by the linear Bradford transform from the sRGB white to
+// `white`, then L*C*h relative to `white`. So white pixels are neutral under any pair.
+std::function<colour_coordinates(std::uint8_t, std::uint8_t, std::uint8_t)>
+photo_file__sRGB_to_LCh(const colour_coordinates& white);
