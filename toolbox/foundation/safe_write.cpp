@@ -38,8 +38,12 @@ file_replacement::file_replacement(std::string_view target, std::string_view fun
     if (::stat(target_.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
         error__report_detail(function, "unable to create file", target_);
 
-    // The temporary file keeps the target's permissions when it replaces an existing file.
-    const mode_t mode = ::stat(target_.c_str(), &status) == 0 ? (status.st_mode & 07777) : 0666;
+    // The temporary file keeps the target's permissions when it replaces an existing file; a
+    // new file gets what the process's file-creation mask leaves of 0666.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const mode_t mode =
+        ::stat(target_.c_str(), &status) == 0 ? (status.st_mode & 07777) : (0666 & ~mask);
     const std::string directory = path__directory(target_);
     std::string hidden_name(1, '.');
     hidden_name.append(path__name_part(target_)).push_back('.');
@@ -54,7 +58,7 @@ file_replacement::file_replacement(std::string_view target, std::string_view fun
     }
     if (fd < 0)
         error__report_detail(function, "unable to create file", target_);
-    ::fchmod(fd, mode & ~::umask(::umask(0)));
+    ::fchmod(fd, mode);
     std::FILE* file = ::fdopen(fd, "w+b");
     if (!file) {
         ::close(fd);

@@ -84,3 +84,6 @@ int command__render(const tool_options& options, const render_request& request);
 // "colours show|write|sort|select" for colour sets (.col files): registers the commands, which set
 // `run` to the work asked for.
 void add_colour_set_commands(CLI::App& app, const tool_options& options, std::function<int()>& run);
+
+// detect, convert and reduce: image files through the colour library's generic image.
+void add_image_file_commands(CLI::App& app, const tool_options& options, std::function<int()>& run);

@@ -174,6 +174,7 @@ int main(int argc, char** argv) {
     });
 
     add_colour_set_commands(app, options, run);
+    add_image_file_commands(app, options, run);
 
     CLI11_PARSE(app, argc, argv);
 

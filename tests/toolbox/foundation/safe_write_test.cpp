@@ -58,6 +58,32 @@ TEST_F(SafeWrite, ReplacementCommitsOrLeavesTheTargetAlone) {
     EXPECT_EQ(entries(dir), 1u) << "no temporary file stays behind";
 }
 
+// A new file takes 0666 less the creation mask, as a plain create would; a replaced file keeps
+// its own permissions.
+TEST_F(SafeWrite, PermissionsOfNewAndReplacedFiles) {
+    const mode_t old_mask = ::umask(022);
+    auto mode_of = [](const fs::path& path) {
+        struct stat status {};
+        ::stat(path.c_str(), &status);
+        return status.st_mode & 07777;
+    };
+    const fs::path fresh = dir / "fresh.bin";
+    {
+        file_replacement out(fresh.string());
+        EXPECT_TRUE(out.commit());
+    }
+    EXPECT_EQ(mode_of(fresh), 0644u);
+    const fs::path shared = dir / "shared.bin";
+    write_file(shared, "old");
+    ::chmod(shared.c_str(), 0664);
+    {
+        file_replacement out(shared.string());
+        EXPECT_TRUE(out.commit());
+    }
+    EXPECT_EQ(mode_of(shared), 0664u);
+    ::umask(old_mask);
+}
+
 TEST_F(SafeWrite, FailedWriteUnderAFileSizeLimitKeepsTheOldFile) {
     const fs::path target = dir / "big.bin";
     write_file(target, "precious");

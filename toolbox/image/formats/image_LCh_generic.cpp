@@ -1,0 +1,289 @@
+#include "toolbox/image/formats/image_LCh_generic.h"
+
+#include "toolbox/colour/colour.h"
+#include "toolbox/colour/colour_translation.h"
+#include "toolbox/foundation/error.h"
+#include "toolbox/foundation/progress.h"
+#include "toolbox/image/LCh_pixel_list.h"
+#include "toolbox/image/formats/image_type.h"
+#include "toolbox/image/image_LCh_build.h"
+#include "toolbox/image/image_LCh_read.h"
+#include "toolbox/image/image_LCh_render.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+// A progress range that ends with its scope, also when an error unwinds through it.
+class progress_range {
+public:
+    progress_range(const char* title, std::uint32_t steps) { progress__start_titled(title, steps); }
+    ~progress_range() { progress__finish(); }
+    progress_range(const progress_range&) = delete;
+    progress_range& operator=(const progress_range&) = delete;
+    void step() { progress__step(); }
+};
+
+// Paints one drawn run into the generic image, clipped to it.
+void paint_run(void* context, std::uint32_t x, std::uint32_t y, std::uint32_t length,
+               std::uint16_t R, std::uint16_t G, std::uint16_t B) {
+    image_generic& generic = *static_cast<image_generic*>(context);
+    if (y >= generic.height || x >= generic.width)
+        return;
+    const std::uint32_t end = x + std::min(length, generic.width - x);
+    std::uint8_t* p = generic.pixels.data() + (std::size_t{y} * generic.width + x) * 3;
+    const std::uint8_t r = image_generic__byte(R), g = image_generic__byte(G),
+                       b = image_generic__byte(B);
+    for (std::uint32_t i = x; i < end; ++i, p += 3) {
+        p[0] = r;
+        p[1] = g;
+        p[2] = b;
+    }
+}
+
+// The colours of one row as R << 16 | G << 8 | B.
+void packed_row(const image_generic& generic, std::uint32_t y, std::vector<std::uint32_t>& row) {
+    const std::size_t first = std::size_t{y} * generic.width;
+    if (generic.depth_kind == image_generic_8_bit) {
+        for (std::uint32_t x = 0; x < generic.width; ++x) {
+            const std::uint8_t p = generic.pixels[first + x];
+            row[x] = std::uint32_t{generic.red_map[p]} << 16 |
+                     std::uint32_t{generic.green_map[p]} << 8 | generic.blue_map[p];
+        }
+        return;
+    }
+    const std::uint8_t* p = generic.pixels.data() + 3 * first;
+    for (std::uint32_t x = 0; x < generic.width; ++x, p += 3)
+        row[x] = std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+}
+
+// The runs of equal colour in the rows of a generic image, handed to a pixel list in the order
+// in which building an object sorts its list (hue, chroma, lightness, then row and column), so
+// that the object is built without sorting millions of entries. Each distinct device colour is
+// taken to CIE LCh once. Colours whose LCh values are equal as the list keeps them form one
+// group; groups are ordered by the list's own sort, and the runs of a group keep row order.
+class generic_runs {
+public:
+    generic_runs(const image_generic& generic, const image_convert_options& options)
+        : generic_(generic), options_(options), row_(generic.width) {}
+
+    void count_row(std::uint32_t y) {
+        for_each_run(y, [&](std::uint32_t, std::uint32_t, std::uint32_t colour) {
+            ++group_runs_[colours_[colour].group];
+            ++total_;
+        });
+    }
+
+    void order_colours() {
+        LCh_pixel_list keys = LCh_pixel_list__create(static_cast<std::uint32_t>(groups_.size()));
+        for (std::size_t g = 0; g < groups_.size(); ++g) {
+            LCh_pixel key = groups_[g];
+            key.x = static_cast<std::uint16_t>(g & 0xFFFF);
+            key.y = static_cast<std::uint16_t>(g >> 16);
+            keys.entries.push_back(key);
+        }
+        LCh_pixel_list__sort(keys);
+        group_next_.assign(groups_.size(), 0);
+        std::size_t next = 0;
+        for (const LCh_pixel& key : keys.entries) {
+            const std::size_t g = std::size_t{key.x} | std::size_t{key.y} << 16;
+            group_next_[g] = next;
+            next += group_runs_[g];
+        }
+        placed_.resize(total_);
+    }
+
+    void place_row(std::uint32_t y) {
+        for_each_run(y, [&](std::uint32_t x, std::uint32_t length, std::uint32_t colour) {
+            placed_[group_next_[colours_[colour].group]++] = {
+                static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y),
+                static_cast<std::uint16_t>(length), colour};
+        });
+    }
+
+    void fill(LCh_pixel_list& list) {
+        list.entries.reserve(placed_.size());
+        for (const placed_run& run : placed_) {
+            const device_colour& c = colours_[run.colour];
+            image_LCh__add_LCh_colour_to_colour_map(list, c.LCh, c.RGB, run.x, run.y, run.length);
+        }
+        placed_ = {};
+    }
+
+private:
+    struct device_colour {
+        colour_coordinates LCh;
+        std::array<std::uint16_t, 3> RGB;
+        std::uint32_t group;
+    };
+    struct placed_run {
+        std::uint16_t x, y, length;
+        std::uint32_t colour;
+    };
+
+    template <typename Visit> void for_each_run(std::uint32_t y, Visit visit) {
+        packed_row(generic_, y, row_);
+        std::uint32_t x = 0;
+        while (x < generic_.width) {
+            const std::uint32_t packed = row_[x];
+            std::uint32_t end = x + 1;
+            while (end < generic_.width && row_[end] == packed)
+                ++end;
+            visit(x, end - x, colour_of(packed));
+            x = end;
+        }
+    }
+
+    std::uint32_t colour_of(std::uint32_t packed) {
+        const auto found = colour_index_.find(packed);
+        if (found != colour_index_.end())
+            return found->second;
+        const std::array<std::uint16_t, 3> RGB{static_cast<std::uint16_t>(packed >> 16),
+                                               static_cast<std::uint16_t>((packed >> 8) & 0xFF),
+                                               static_cast<std::uint16_t>(packed & 0xFF)};
+        const colour device = colour__build(colour_RGB_device, options_.illuminant,
+                                            options_.observer, RGB[0], RGB[1], RGB[2]);
+        const colour LCh = translate__colour_specification(
+            device, colour_CIE_LCh, options_.illuminant, options_.observer, 0, 5);
+        // The values as the list keeps them decide the group.
+        LCh_pixel_list one = LCh_pixel_list__create(1);
+        image_LCh__add_LCh_colour_to_colour_map(one, LCh.coordinates, RGB, 0, 0, 1);
+        const LCh_pixel& kept = one.entries.front();
+        const std::array<std::uint32_t, 3> key{std::bit_cast<std::uint32_t>(kept.L),
+                                               std::bit_cast<std::uint32_t>(kept.C),
+                                               std::bit_cast<std::uint32_t>(kept.h)};
+        auto group = group_index_.find(key);
+        if (group == group_index_.end()) {
+            group = group_index_.emplace(key, static_cast<std::uint32_t>(groups_.size())).first;
+            groups_.push_back(kept);
+            group_runs_.push_back(0);
+        }
+        const auto index = static_cast<std::uint32_t>(colours_.size());
+        colours_.push_back({LCh.coordinates, RGB, group->second});
+        colour_index_.emplace(packed, index);
+        return index;
+    }
+
+    struct key_hash {
+        std::size_t operator()(const std::array<std::uint32_t, 3>& k) const {
+            return (std::size_t{k[0]} * 0x9E3779B1u) ^ (std::size_t{k[1]} << 7) ^
+                   (std::size_t{k[2]} * 0x85EBCA77u);
+        }
+    };
+
+    const image_generic& generic_;
+    const image_convert_options& options_;
+    std::vector<std::uint32_t> row_;
+    std::unordered_map<std::uint32_t, std::uint32_t> colour_index_;
+    std::vector<device_colour> colours_;
+    std::unordered_map<std::array<std::uint32_t, 3>, std::uint32_t, key_hash> group_index_;
+    std::vector<LCh_pixel> groups_;
+    std::vector<std::size_t> group_runs_;
+    std::vector<std::size_t> group_next_;
+    std::vector<placed_run> placed_;
+    std::size_t total_ = 0;
+};
+
+} // namespace
+
+bool image_LCh__to_image_generic(LCh_image& image, image_generic& generic,
+                                 const image_convert_options& options) {
+    image_generic__dispose(generic);
+    if (image.objects.empty()) {
+        warning__report("image_LCh__to_image_generic", "LCh image has no objects");
+        return false;
+    }
+    const image_generic_rgb background{image_generic__byte(options.background[0]),
+                                       image_generic__byte(options.background[1]),
+                                       image_generic__byte(options.background[2])};
+    if (!image_generic__create(generic, image.image_width, image.image_height, background)) {
+        warning__report("image_LCh__to_image_generic", "LCh image has no pixels");
+        return false;
+    }
+    image_LCh_render_options render;
+    render.illuminant = options.illuminant;
+    render.observer = options.observer;
+    render.chromatic_adaptation = options.chromatic_adaptation;
+    render.marking = options.marking;
+    render.render_mode = options.render_mode;
+    render.recompute = false;
+    image_LCh__draw(image, render, paint_run, &generic);
+    generic.source_width = image.image_width;
+    generic.source_height = image.image_height;
+    generic.source_format = image_type_LCh;
+    generic.depth_kind = image_generic_24_bit;
+    generic.flag = 1;
+    generic.file_name = image.image_name;
+    generic.full_format_name = "Corvantix QUASPECT LCh";
+    generic.short_format_name = "LCh";
+    return true;
+}
+
+bool image_LCh__build_image_generic(std::string_view file_name, image_generic& generic,
+                                    const image_convert_options& options) {
+    image_generic__dispose(generic);
+    if (!image_LCh__is_valid_file(file_name)) {
+        warning__report("image_LCh__build_image_generic", "File is not a valid LCh image");
+        return false;
+    }
+    progress_range progress("Converting from LCh...", 2);
+    std::optional<LCh_image> image;
+    {
+        progress_range reading("Reading LCh Image...", 1);
+        image = image_LCh__open(file_name, options.illuminant, options.observer, options.marking,
+                                options.render_mode, options.skip_rgb_check);
+    }
+    progress.step();
+    if (!image)
+        return false;
+    bool done = false;
+    {
+        progress_range converting("Converting LCh Image...", 1);
+        done = image_LCh__to_image_generic(*image, generic, options);
+    }
+    image_LCh__close(*image);
+    progress.step();
+    return done;
+}
+
+std::optional<LCh_image> image_LCh__build_from_image_generic(const image_generic& generic,
+                                                             const image_convert_options& options) {
+    if (generic.pixels.empty() || !image_generic__is_consistent(generic)) {
+        warning__report("image_LCh__build_from_image_generic", "Generic image holds no pixels");
+        return std::nullopt;
+    }
+    if (!image_generic__size_is_acceptable(generic.width, generic.height)) {
+        warning__report("image_LCh__build_from_image_generic",
+                        "Generic image too large for an LCh image");
+        return std::nullopt;
+    }
+    progress_range progress("Converting Generic Image to LCh Image...", 2);
+    LCh_pixel_list list = LCh_pixel_list__create(generic.width * generic.height);
+    {
+        progress_range building("Building Colour Map", 2 * generic.height);
+        generic_runs runs(generic, options);
+        for (std::uint32_t y = 0; y < generic.height; ++y) {
+            runs.count_row(y);
+            progress__step();
+        }
+        runs.order_colours();
+        for (std::uint32_t y = 0; y < generic.height; ++y) {
+            runs.place_row(y);
+            progress__step();
+        }
+        runs.fill(list);
+    }
+    progress.step();
+    LCh_image image = image_LCh__new();
+    {
+        progress_range installing("Installing Colour Map as Object...", 1);
+        image_LCh__build_object(image, list, std::nullopt, options.illuminant, options.observer,
+                                options.render_mode, true, true);
+    }
+    progress.step();
+    return image;
+}
