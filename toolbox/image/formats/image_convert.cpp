@@ -3,6 +3,7 @@
 #include "toolbox/foundation/error.h"
 #include "toolbox/foundation/file.h"
 #include "toolbox/foundation/progress.h"
+#include "toolbox/image/formats/image_BMP.h"
 #include "toolbox/image/formats/image_LCh_generic.h"
 #include "toolbox/image/formats/image_generic_file.h"
 #include "toolbox/image/formats/image_type.h"
@@ -76,6 +77,9 @@ bool convert_from(std::string_view file_name, image_generic& image,
     case image_type_generic:
         read = image_generic__read(file_name, image);
         break;
+    case image_type_BMP:
+        read = image_bmp__build_image_generic(file_name, image);
+        break;
     default:
         return not_yet_supported("convert_from", type, text);
     }
@@ -102,6 +106,13 @@ bool convert_to(const image_generic& image, std::string_view file_name, std::uin
     case image_type_generic_24:
     case image_type_generic:
         written = image_generic__write(image, file_name);
+        break;
+    case image_type_BMP:
+    case image_type_BMP_1:
+    case image_type_BMP_4:
+    case image_type_BMP_8:
+    case image_type_BMP_24:
+        written = image_bmp__build_from_image_generic(image, file_name, type);
         break;
     default:
         return not_yet_supported("convert_to", type, text);

@@ -1,6 +1,7 @@
 #include "tests/support/test_home.h"
 #include "toolbox/foundation/file.h"
 #include "toolbox/image/formats/image_BMP.h"
+#include "toolbox/image/formats/image_convert.h"
 #include "toolbox/image/formats/image_type.h"
 
 #include <gmock/gmock.h>
@@ -517,4 +518,20 @@ TEST(image_BMP_write, refusals_leave_no_file) {
         EXPECT_THAT(r.messages, testing::HasSubstr(c.message));
         EXPECT_TRUE(r.bytes.empty());
     }
+}
+
+TEST(image_BMP_dispatch, convert_to_and_from) {
+    image_generic image = eight_bit(7, 3, 40);
+    const std::string path = (quaspect_test::home() / "dispatched.bmp").string();
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(convert_to(image, path, image_type_BMP_8, image_convert_options{}));
+    EXPECT_EQ(image__detect_type(path), image_type_BMP);
+    image_generic back;
+    ASSERT_TRUE(convert_from(path, back, image_convert_options{}));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(back.source_format, image_type_BMP);
+    EXPECT_EQ(back.short_format_name, "7x3 BMP.");
+    for (std::uint32_t y = 0; y < 3; ++y)
+        for (std::uint32_t x = 0; x < 7; ++x)
+            ASSERT_EQ(image_generic__pixel(back, x, y), image_generic__pixel(image, x, y));
 }
