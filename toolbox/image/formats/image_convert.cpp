@@ -3,7 +3,10 @@
 #include "toolbox/foundation/error.h"
 #include "toolbox/foundation/file.h"
 #include "toolbox/foundation/progress.h"
+#include "toolbox/image/formats/image_BMP.h"
+#include "toolbox/image/formats/image_IRIS.h"
 #include "toolbox/image/formats/image_LCh_generic.h"
+#include "toolbox/image/formats/image_Mitsubishi.h"
 #include "toolbox/image/formats/image_XYZ.h"
 #include "toolbox/image/formats/image_generic_file.h"
 #include "toolbox/image/formats/image_type.h"
@@ -82,6 +85,17 @@ bool convert_from(std::string_view file_name, image_generic& image,
     case image_type_generic:
         read = image_generic__read(file_name, image);
         break;
+    case image_type_BMP:
+        read = image_bmp__build_image_generic(file_name, image);
+        break;
+    case image_type_IRIS:
+    case image_type_IRIS_bitmap:
+    case image_type_IRIS_RLE:
+        read = image_Iris_RGB__build_image_generic(file_name, image);
+        break;
+    case image_type_S3600_30:
+        read = image_Mitsu_S3600_30__build_image_generic(file_name, image);
+        break;
     default:
         return not_yet_supported("convert_from", type, text);
     }
@@ -115,6 +129,20 @@ bool convert_to(const image_generic& image, std::string_view file_name, std::uin
     case image_type_generic_24:
     case image_type_generic:
         written = image_generic__write(image, file_name);
+        break;
+    case image_type_BMP:
+    case image_type_BMP_1:
+    case image_type_BMP_4:
+    case image_type_BMP_8:
+    case image_type_BMP_24:
+        written = image_bmp__build_from_image_generic(image, file_name, type);
+        break;
+    case image_type_IRIS:
+    case image_type_IRIS_RLE:
+        written = image_Iris_RGB__build_from_image_generic(image, file_name);
+        break;
+    case image_type_S3600_30:
+        written = image_Mitsu_S3600_30__build_from_image_generic(image, file_name);
         break;
     default:
         return not_yet_supported("convert_to", type, text);
