@@ -7,6 +7,7 @@
 #include "platform/bstr.h"
 #include "platform/task_memory.h"
 #include "toolbox/colour/colour.h"
+#include "toolbox/environment/framework_client.h"
 #include "toolbox/files/colour_set_file.h"
 #include "toolbox/files/qtx_file.h"
 #include "toolbox/foundation/error.h"
@@ -16,6 +17,7 @@
 #include "tools/quaspect/component_session.h"
 #include "tools/quaspect/json.h"
 #include "tools/quaspect/library_session.h"
+#include "tools/quaspect/plot.h"
 
 #include <CLI/CLI.hpp>
 
@@ -106,12 +108,50 @@ std::string utc_text(std::uint32_t seconds) {
 
 struct colours_show_request {
     std::string path;
+    std::string plot; // an .svg or .png chart of the file's curves, when not empty
 };
+
+// Every reflectance curve of the file on one chart, each in its colour's own sRGB (D65, 1931
+// observer); false, told on standard error, when there is none or the chart cannot be written.
+bool plot_entries(const std::vector<colour_file_entry>& entries, const std::string& path,
+                  const std::string& title) {
+    const framework_triple white = framework__reference_white(1, 1);
+    std::vector<plot_curve> curves;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const colour& c = entries[i].colour.value;
+        if (c.kind != colour_reflectance)
+            continue;
+        plot_curve line;
+        line.name = c.name.value_or(entries[i].role + " " + std::to_string(i));
+        for (std::size_t k = 0; k < c.curve.data.size(); ++k) {
+            line.wavelengths.push_back(
+                static_cast<float>(c.curve.first_wavelength +
+                                   static_cast<std::int64_t>(k) * c.curve.wavelength_step_size));
+            line.values.push_back(c.curve.data[k]);
+        }
+        const colour_coordinates XYZ = colour__get_CIE_XYZ_coordinate(c, 1, 1, 1, 5);
+        line.srgb = plot__srgb_from_XYZ({XYZ[0], XYZ[1], XYZ[2]}, white);
+        curves.push_back(std::move(line));
+    }
+    if (curves.empty()) {
+        std::fprintf(stderr, "quaspect: %s holds no reflectance curve to plot\n", title.c_str());
+        return false;
+    }
+    std::string error;
+    if (!plot__write(path, "Reflectance curves of " + title, curves, error)) {
+        std::fprintf(stderr, "quaspect: the plot was not written: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
 
 int command__colours_show(const tool_options& options, const colours_show_request& request) {
     return tool__with_library("the colours could not be read", [&] {
         const colour_file_format* format = format_of(request.path);
         if (!format)
+            return 1;
+        if (!request.plot.empty() &&
+            !plot_entries(format->read(request.path), request.plot, path__name_part(request.path)))
             return 1;
         // A colour set also shows its ids, notes and description.
         if (std::string_view(format->name) == "col")
@@ -290,7 +330,11 @@ void add_colour_file_commands(CLI::App& app, const tool_options& options,
     auto* show_command =
         colours->add_subcommand("show", "List the colours of a colour file (QTX or .col)");
     show_command->add_option("FILE", show->path, "The colour file")->required();
+    show_command->add_option("--plot", show->plot,
+                             "Also draw every reflectance curve on one chart (.svg or .png)");
     show_command->callback([&run, &options, show] {
+        if (!show->plot.empty() && !plot__is_supported_path(show->plot))
+            throw CLI::ValidationError("--plot", "the chart is an .svg or .png file");
         run = [&options, show] { return command__colours_show(options, *show); };
     });
 
