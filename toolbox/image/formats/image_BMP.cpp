@@ -63,14 +63,15 @@ bool is_windows_header(std::uint32_t size) {
     return size == 40 || size == 52 || size == 56 || size == 64 || size == 108 || size == 124;
 }
 
-// Decodes RLE8 or RLE4 data into rows stored from the bottom; every run is clipped to the
-// image. False when the data ends before the image is complete without an end of bitmap.
+// Decodes RLE8 or RLE4 data, whose rows run from the bottom, into top-first pixels; every run
+// is clipped to the image. False when the data ends before the image is complete without an
+// end of bitmap.
 bool decode_rle(byte_reader& in, std::uint32_t bits, std::uint32_t width, std::uint32_t height,
-                std::vector<std::uint8_t>& rows) {
+                std::vector<std::uint8_t>& pixels) {
     std::uint64_t x = 0, y = 0;
     auto put = [&](std::uint8_t value) {
         if (x < width && y < height)
-            rows[y * width + x] = value;
+            pixels[(height - 1 - y) * width + x] = value;
         ++x;
     };
     while (y < height) {
@@ -201,18 +202,21 @@ bool image_bmp__read_from_stream(file_stream& stream, std::string_view name, ima
     const std::uint32_t h = static_cast<std::uint32_t>(height);
     const std::uint32_t depth = bits == 24 ? image_generic_24_bit : image_generic_8_bit;
     const std::uint32_t channels = bits == 24 ? 3 : 1;
-    std::vector<std::uint8_t> pixels(image_generic__pixel_bytes(w, h, depth), 0);
+    const std::uint64_t pixel_bytes = image_generic__pixel_bytes(w, h, depth);
+    // Run-length coding turns two bytes into at most 255 pixels; uncompressed data must be at
+    // least half there.
+    const std::uint64_t max_expansion = compression != 0 ? 256 : bits < 8 ? 16 / bits : 2;
+    if (!image_generic__plausible_for_file(
+            pixel_bytes, bytes.size() - std::min(in.at, bytes.size()), max_expansion))
+        return refuse(
+            printf_text("BMP file of %zu bytes cannot hold %u x %u pixels", bytes.size(), w, h));
+    std::vector<std::uint8_t> pixels(pixel_bytes, 0);
     bool complete = true;
     {
         const std::string title = printf_text("Loading BMP%u Image...", bits);
         progress_range progress(title.c_str(), h);
         if (compression != 0) {
-            // Decoded bottom-up, then turned over.
-            std::vector<std::uint8_t> rows(pixels.size(), 0);
-            complete = decode_rle(in, bits, w, h, rows);
-            for (std::uint32_t y = 0; y < h; ++y)
-                std::copy_n(rows.begin() + std::size_t{y} * w, w,
-                            pixels.begin() + std::size_t{h - 1 - y} * w);
+            complete = decode_rle(in, bits, w, h, pixels);
             progress__advance(static_cast<std::int32_t>(h));
         } else {
             const std::size_t row_bytes = (std::size_t{w} * bits + 31) / 32 * 4;

@@ -104,58 +104,58 @@ bool image_Iris_RGB__read_from_stream(file_stream& stream, std::string_view name
         return refuse("error reading scanline tables");
     const std::uint32_t used = std::min<std::uint32_t>(channels, 4);
     const bool colour = channels >= 3;
+    const std::uint32_t planes = colour ? 3 : 1;
+    const std::uint64_t pixel_bytes = image_generic__pixel_bytes(
+        width, height, colour ? image_generic_24_bit : image_generic_8_bit);
+    // A run-length row turns two bytes into at most 127 pixels; verbatim data must be at least
+    // half there.
+    if (!image_generic__plausible_for_file(pixel_bytes, bytes.size() - iris_header_bytes,
+                                           rle ? 128 : 2))
+        return refuse("IRIS file of " + std::to_string(bytes.size()) + " bytes cannot hold " +
+                      std::to_string(width) + " x " + std::to_string(height) + " pixels");
 
-    // The channels used, each a picture with the stored (bottom-first) rows.
-    std::vector<std::vector<std::uint8_t>> planes(colour ? 3 : 1);
+    // Rows are stored bottom first, one channel after the other; each is decoded into `row`
+    // and spread into its channel of the top-first pixels.
+    std::vector<std::uint8_t> pixels(pixel_bytes, 0);
+    std::vector<std::uint8_t> row(width);
     bool complete = true;
-    for (std::uint32_t z = 0; z < used && z < planes.size(); ++z) {
-        std::vector<std::uint8_t>& plane = planes[z];
-        plane.assign(std::size_t{width} * height, 0);
-        for (std::uint32_t y = 0; y < height; ++y) {
-            std::span<std::uint8_t> out(plane.data() + std::size_t{y} * width, width);
-            if (rle) {
-                const std::size_t entry = y + std::size_t{z} * height;
-                const std::uint32_t offset = be32(bytes, iris_header_bytes + 4 * entry);
-                const std::uint32_t length = be32(bytes, iris_header_bytes + 4 * (rows + entry));
-                if (length > 2 * std::uint64_t{width} + 10)
-                    return refuse("rlebuf too small (corrupt image file?)");
-                const std::size_t start = std::min<std::size_t>(offset, bytes.size());
-                const std::size_t have = std::min<std::size_t>(length, bytes.size() - start);
-                if (!expand_row(std::span(bytes).subspan(start, have), out))
-                    complete = false;
-            } else {
-                const std::uint64_t start = std::min<std::uint64_t>(
-                    iris_header_bytes + (std::uint64_t{z} * height + y) * width, bytes.size());
-                const std::size_t have =
-                    static_cast<std::size_t>(std::min<std::uint64_t>(width, bytes.size() - start));
-                if (have < width)
-                    complete = false;
-                std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(start), have, out.begin());
-            }
-        }
-    }
-    if (!complete)
-        warning__report(name, "File appears to be truncated.");
-
-    std::vector<std::uint8_t> pixels(image_generic__pixel_bytes(
-        width, height, colour ? image_generic_24_bit : image_generic_8_bit));
     {
         progress_range progress(colour ? "Loading TrueColour IRIS image data..."
                                        : "Loading Greyscale IRIS image data...",
                                 height);
         for (std::uint32_t y = 0; y < height; ++y) {
-            const std::size_t stored = std::size_t{height - 1 - y} * width;
-            for (std::uint32_t x = 0; x < width; ++x) {
-                const std::size_t i = std::size_t{y} * width + x;
-                if (colour)
-                    for (std::size_t c = 0; c < 3; ++c)
-                        pixels[3 * i + c] = planes[c][stored + x];
-                else
-                    pixels[i] = planes[0][stored + x];
+            for (std::uint32_t z = 0; z < used && z < planes; ++z) {
+                std::fill(row.begin(), row.end(), std::uint8_t{0});
+                if (rle) {
+                    const std::size_t entry = y + std::size_t{z} * height;
+                    const std::uint32_t offset = be32(bytes, iris_header_bytes + 4 * entry);
+                    const std::uint32_t length =
+                        be32(bytes, iris_header_bytes + 4 * (rows + entry));
+                    if (length > 2 * std::uint64_t{width} + 10)
+                        return refuse("rlebuf too small (corrupt image file?)");
+                    const std::size_t start = std::min<std::size_t>(offset, bytes.size());
+                    const std::size_t have = std::min<std::size_t>(length, bytes.size() - start);
+                    if (!expand_row(std::span(bytes).subspan(start, have), row))
+                        complete = false;
+                } else {
+                    const std::uint64_t start = std::min<std::uint64_t>(
+                        iris_header_bytes + (std::uint64_t{z} * height + y) * width, bytes.size());
+                    const std::size_t have = static_cast<std::size_t>(
+                        std::min<std::uint64_t>(width, bytes.size() - start));
+                    if (have < width)
+                        complete = false;
+                    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(start), have,
+                                row.begin());
+                }
+                std::uint8_t* out = pixels.data() + std::size_t{height - 1 - y} * width * planes;
+                for (std::uint32_t x = 0; x < width; ++x)
+                    out[std::size_t{x} * planes + z] = row[x];
             }
             progress__step();
         }
     }
+    if (!complete)
+        warning__report(name, "File appears to be truncated.");
     image.pixels = std::move(pixels);
     image.width = image.source_width = width;
     image.height = image.source_height = height;

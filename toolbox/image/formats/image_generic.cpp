@@ -12,6 +12,12 @@ std::uint64_t image_generic__pixel_bytes(std::uint64_t width, std::uint64_t heig
     return width * height * (depth_kind == image_generic_24_bit ? 3 : 1);
 }
 
+bool image_generic__plausible_for_file(std::uint64_t pixel_bytes, std::uint64_t file_bytes,
+                                       std::uint64_t max_expansion) {
+    return pixel_bytes <= image_generic_small_pixel_bytes ||
+           pixel_bytes / max_expansion <= file_bytes;
+}
+
 bool image_generic__create(image_generic& image, std::uint32_t width, std::uint32_t height,
                            const image_generic_rgb& colour) {
     image = image_generic{};

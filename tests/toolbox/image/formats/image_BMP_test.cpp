@@ -370,6 +370,11 @@ TEST(image_BMP_read, refusals) {
         {"0 x 0", with([](bmp_spec& s) { s.width = 0, s.height = 0; }), "BMP image has no pixels"},
         {"huge", with([](bmp_spec& s) { s.width = 70000; }),
          "BMP image of 70000 x 2 pixels is too large"},
+        {"tiny file, huge image", with([](bmp_spec& s) { s.width = s.height = 16384; }),
+         "BMP file of 1086 bytes cannot hold 16384 x 16384 pixels"},
+        {"tiny run-length file, huge image",
+         with([](bmp_spec& s) { s.width = s.height = 16384, s.compression = 1; }),
+         "BMP file of 1086 bytes cannot hold 16384 x 16384 pixels"},
     };
     for (const refusal& c : cases) {
         SCOPED_TRACE(c.name);

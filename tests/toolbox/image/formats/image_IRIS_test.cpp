@@ -177,6 +177,18 @@ TEST(image_IRIS, truncated_and_refused_files) {
          "error reading scanline tables"},
         {"row too long", with(3, true, [](bytes_t& b) { be32(b, 512 + 6 * 4, 2 * W + 11); }),
          "rlebuf too small (corrupt image file?)"},
+        {"verbatim, tiny file, huge image",
+         with(3, false, [](bytes_t& b) { be16(b, 6, 16384), be16(b, 8, 16384); }),
+         "IRIS file of 530 bytes cannot hold 16384 x 16384 pixels"},
+        {"run-length, tables only, huge image",
+         with(1, true,
+              [](bytes_t& b) {
+                  b.assign(512 + 8 * 4096, 0); // the row tables and no row data
+                  be16(b, 0, 474), b[2] = b[3] = 1;
+                  be16(b, 4, 2), be16(b, 6, 65535);
+                  be16(b, 8, 4096), be16(b, 10, 1);
+              }),
+         "IRIS file of 33280 bytes cannot hold 65535 x 4096 pixels"},
     };
     for (const refusal& c : cases) {
         SCOPED_TRACE(c.name);

@@ -54,6 +54,14 @@ TEST(image_generic, sizes_refused_before_allocation) {
     EXPECT_EQ(image_generic__pixel_bytes(65535, 65535, image_generic_24_bit),
               std::uint64_t{65535} * 65535 * 3);
 
+    // Small images pass whatever the file holds; larger ones need data for 1/expansion of them.
+    constexpr std::uint64_t small = image_generic_small_pixel_bytes;
+    EXPECT_TRUE(image_generic__plausible_for_file(small, 0, 2));
+    EXPECT_FALSE(image_generic__plausible_for_file(small + 2, 0, 2));
+    EXPECT_TRUE(image_generic__plausible_for_file(4 * small, 2 * small, 2));
+    EXPECT_FALSE(image_generic__plausible_for_file(4 * small, 2 * small - 1, 2));
+    EXPECT_TRUE(image_generic__plausible_for_file(256 * small, small, 256));
+
     image_generic image;
     ASSERT_TRUE(image_generic__create(image, 1, 1, {1, 1, 1}));
     EXPECT_FALSE(image_generic__create(image, 60000, 60000, {0, 0, 0}));
