@@ -1,6 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
+#include <string>
 
 // The process-wide progress tracker. Long operations open a progress of n equal steps and step
 // it; an operation that started inside another one subdivides exactly one step of the enclosing
@@ -40,3 +43,19 @@ bool progress__step_and_continue();
 // Ends the current nested range (the whole progress then stands at the end of the step that
 // the range subdivided), or the whole progress. Harmless when no progress is running.
 void progress__finish();
+
+// A titled range (progress__start_titled) finished when the scope ends, also when an error
+// unwinds through it. Step counts beyond what the tracker counts are capped.
+class progress_range {
+public:
+    progress_range(const char* title, std::uint64_t steps) {
+        progress__start_titled(title, static_cast<std::uint32_t>(std::min<std::uint64_t>(
+                                          steps, std::numeric_limits<std::uint32_t>::max())));
+    }
+    progress_range(const std::string& title, std::uint64_t steps)
+        : progress_range(title.c_str(), steps) {}
+    ~progress_range() { progress__finish(); }
+    progress_range(const progress_range&) = delete;
+    progress_range& operator=(const progress_range&) = delete;
+    void step() { progress__step(); }
+};

@@ -22,13 +22,14 @@
 
 namespace {
 
-// Finishes a progress range when the work inside it is abandoned by an error.
-class progress_range {
+// A progress range finished also when an error abandons the work; unlike progress_range, a
+// nested one keeps the enclosing title.
+class render_progress_range {
 public:
-    progress_range(const char* title, std::uint32_t steps) { progress__start(title, steps); }
-    ~progress_range() { progress__finish(); }
-    progress_range(const progress_range&) = delete;
-    progress_range& operator=(const progress_range&) = delete;
+    render_progress_range(const char* title, std::uint32_t steps) { progress__start(title, steps); }
+    ~render_progress_range() { progress__finish(); }
+    render_progress_range(const render_progress_range&) = delete;
+    render_progress_range& operator=(const render_progress_range&) = delete;
 };
 
 // The device arguments of the colour translations: the marking flag and the gamut-mode code.
@@ -226,8 +227,8 @@ void convert_displayed(LCh_image& image, const image_LCh_render_options& options
 
 void draw_object(const LCh_image& image, const LCh_object& object, image_LCh_draw_function draw,
                  void* context) {
-    progress_range progress("Drawing Object...",
-                            static_cast<std::uint32_t>(object.map.hues.size()));
+    render_progress_range progress("Drawing Object...",
+                                   static_cast<std::uint32_t>(object.map.hues.size()));
     // Positions relative to the image's top-left corner, the origin (normalised images: 0).
     const std::uint32_t origin_x = object.x - image.origin_x;
     const std::uint32_t origin_y = object.y - image.origin_y;
@@ -251,8 +252,8 @@ void draw_object(const LCh_image& image, const LCh_object& object, image_LCh_dra
 } // namespace
 
 void image_LCh__convert_object_RGB(LCh_object& object, const image_LCh_render_options& options) {
-    progress_range progress("Converting Pixels: LCh --> RGB...",
-                            static_cast<std::uint32_t>(object.map.hues.size()));
+    render_progress_range progress("Converting Pixels: LCh --> RGB...",
+                                   static_cast<std::uint32_t>(object.map.hues.size()));
     const colour_coordinates LCh0 = reference_LCh(object, options);
     const colour_coordinates white =
         weights__get_reference_white(object.base_LCh.illuminant, object.base_LCh.observer);
@@ -338,7 +339,8 @@ float image_LCh__percent_in_gamut(const LCh_image& image) {
 
 void image_LCh__draw(LCh_image& image, const image_LCh_render_options& options,
                      image_LCh_draw_function draw, void* context) {
-    progress_range progress("Drawing Image...", static_cast<std::uint32_t>(image.objects.size()));
+    render_progress_range progress("Drawing Image...",
+                                   static_cast<std::uint32_t>(image.objects.size()));
     for (LCh_object& object : image.objects) {
         if (object.displayed) {
             convert_if_stale(object, options);
@@ -360,8 +362,8 @@ void image_LCh__draw_object(LCh_image& image, std::uint16_t object_id,
 
 void image_LCh__calculate_preview_RGB(LCh_image& image, std::int32_t preview_target,
                                       const image_LCh_render_options& options) {
-    progress_range progress("Calculating Image Preview RGB Colours...",
-                            static_cast<std::uint32_t>(image.objects.size()));
+    render_progress_range progress("Calculating Image Preview RGB Colours...",
+                                   static_cast<std::uint32_t>(image.objects.size()));
     // The device route's arguments: the adaptation switch and the gamut-mode code.
     const std::int32_t adaptation = options.chromatic_adaptation ? 1 : 0;
     const std::int32_t gamut_mode = marks_in_black(options) ? 2 : 5;
@@ -404,8 +406,8 @@ void image_LCh__calculate_preview_RGB(LCh_image& image, std::int32_t preview_tar
 }
 
 void image_LCh__force_RGB_recalculation(LCh_image& image, const image_LCh_render_options& options) {
-    progress_range progress("Forcing Image RGB Colour Recalculation...",
-                            static_cast<std::uint32_t>(image.objects.size()));
+    render_progress_range progress("Forcing Image RGB Colour Recalculation...",
+                                   static_cast<std::uint32_t>(image.objects.size()));
     for (LCh_object& object : image.objects) {
         if (object.displayed)
             image_LCh__convert_object_RGB(object, options);
@@ -424,15 +426,15 @@ std::array<std::uint16_t, 3> image_LCh__find_unused_RGB(LCh_image& image,
     // no candidate.
     auto used = std::make_unique<std::bitset<256 * 256 * 256>>();
     {
-        progress_range scanning("Scanning image...",
-                                static_cast<std::uint32_t>(2 * image.objects.size()));
+        render_progress_range scanning("Scanning image...",
+                                       static_cast<std::uint32_t>(2 * image.objects.size()));
         for (LCh_object& object : image.objects) {
             if (object.displayed)
                 convert_if_stale(object, options);
             progress__step();
             if (object.displayed) {
-                progress_range scanning_object("Scanning Object...",
-                                               static_cast<std::uint32_t>(object.map.hues.size()));
+                render_progress_range scanning_object(
+                    "Scanning Object...", static_cast<std::uint32_t>(object.map.hues.size()));
                 for (const LCh_hue_entry& hue : object.map.hues) {
                     progress__step();
                     for (std::uint32_t c = 0; c < hue.chroma_count; ++c) {
@@ -451,7 +453,7 @@ std::array<std::uint16_t, 3> image_LCh__find_unused_RGB(LCh_image& image,
         }
     }
 
-    progress_range finding("Finding unused image RGB...", 254);
+    render_progress_range finding("Finding unused image RGB...", 254);
     for (std::uint16_t R = 254; R >= 1; --R) {
         progress__step();
         for (std::uint16_t G = 254; G >= 1; --G)

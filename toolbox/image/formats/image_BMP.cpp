@@ -14,14 +14,6 @@
 
 namespace {
 
-class progress_range {
-public:
-    progress_range(const char* title, std::uint32_t steps) { progress__start_titled(title, steps); }
-    ~progress_range() { progress__finish(); }
-    progress_range(const progress_range&) = delete;
-    progress_range& operator=(const progress_range&) = delete;
-};
-
 // Little-endian reads from a byte buffer; `ok` turns false at the first read past its end.
 struct byte_reader {
     const std::vector<std::uint8_t>& bytes;

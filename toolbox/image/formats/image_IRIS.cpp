@@ -16,14 +16,6 @@ namespace {
 constexpr std::uint32_t iris_magic = 474;
 constexpr std::size_t iris_header_bytes = 512;
 
-class progress_range {
-public:
-    progress_range(const char* title, std::uint32_t steps) { progress__start_titled(title, steps); }
-    ~progress_range() { progress__finish(); }
-    progress_range(const progress_range&) = delete;
-    progress_range& operator=(const progress_range&) = delete;
-};
-
 std::uint32_t be16(const std::vector<std::uint8_t>& b, std::size_t at) {
     return std::uint32_t{b[at]} << 8 | b[at + 1];
 }

@@ -19,15 +19,6 @@
 namespace {
 
 // A progress range that ends with its scope, also when an error unwinds through it.
-class progress_range {
-public:
-    progress_range(const char* title, std::uint32_t steps) { progress__start_titled(title, steps); }
-    ~progress_range() { progress__finish(); }
-    progress_range(const progress_range&) = delete;
-    progress_range& operator=(const progress_range&) = delete;
-    void step() { progress__step(); }
-};
-
 // Paints one drawn run into the generic image, clipped to it.
 void paint_run(void* context, std::uint32_t x, std::uint32_t y, std::uint32_t length,
                std::uint16_t R, std::uint16_t G, std::uint16_t B) {

@@ -10,14 +10,6 @@
 
 namespace {
 
-class progress_range {
-public:
-    progress_range(const char* title, std::uint32_t steps) { progress__start_titled(title, steps); }
-    ~progress_range() { progress__finish(); }
-    progress_range(const progress_range&) = delete;
-    progress_range& operator=(const progress_range&) = delete;
-};
-
 constexpr std::uint8_t ESC = 0x1B;
 
 } // namespace

@@ -27,17 +27,6 @@ constexpr std::uint32_t longest_run = 127;
 // A body's pixel count only advances progress every so many pixels.
 constexpr std::uint64_t progress_chunk = 1 << 16;
 
-class progress_range {
-public:
-    progress_range(const char* title, std::uint64_t steps) {
-        progress__start_titled(title, static_cast<std::uint32_t>(std::min<std::uint64_t>(
-                                          steps, std::numeric_limits<std::uint32_t>::max())));
-    }
-    ~progress_range() { progress__finish(); }
-    progress_range(const progress_range&) = delete;
-    progress_range& operator=(const progress_range&) = delete;
-};
-
 // Advances progress by pixels in chunks, so long bodies do not call it per record.
 class pixel_progress {
 public:

@@ -18,17 +18,6 @@
 
 namespace {
 
-class progress_range {
-public:
-    progress_range(const std::string& title, std::uint32_t steps) {
-        progress__start_titled(title.c_str(), steps);
-    }
-    ~progress_range() { progress__finish(); }
-    progress_range(const progress_range&) = delete;
-    progress_range& operator=(const progress_range&) = delete;
-    void step() { progress__step(); }
-};
-
 bool not_yet_supported(const char* function, std::uint32_t type, const std::string& text) {
     // Reading a "/*" file has its own wording.
     if (type == 21 && std::string_view(function) == "convert_from")
