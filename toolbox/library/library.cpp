@@ -13,6 +13,7 @@
 #include "toolbox/environment/environment.h"
 #include "toolbox/environment/framework_client.h"
 #include "toolbox/foundation/foundation.h"
+#include "toolbox/image/formats/image_type.h"
 #include "toolbox/image/separation_criteria.h"
 #include "toolbox/synthetic/synthetic.h"
 
@@ -48,6 +49,8 @@ constexpr library_stage stages[] = {
     {gloss__read_ladder, gloss__release_ladder},
     // Image modules: the Framework's device translation and calibration interfaces first.
     {framework__start_translation, framework__stop_translation},
+    // The preferred import and export image types start over with every library start.
+    {image_type__reset, image_type__reset},
     // Synthetic reflectance registers its curve methods once the device interfaces are there.
     {synthetic__start, synthetic__stop},
     {base_colour_generator__register_all, base_colour_generator__unregister_all},

@@ -4,6 +4,7 @@
 #include "toolbox/colour/illuminant.h"
 #include "toolbox/colour/illuminant_keys.h"
 #include "toolbox/environment/environment.h"
+#include "toolbox/image/formats/image_type.h"
 #include "toolbox/library/library.h"
 
 #include <gtest/gtest.h>
@@ -30,8 +31,15 @@ TEST(LibraryStart, AFailedStartLeavesTheLibraryUnstartedAndIsRetried) {
     ASSERT_EQ(register_module(LOCATIONS_MODULE_PATH), S_OK);
     ASSERT_EQ(register_module(FRAMEWORK_MODULE_PATH), S_OK);
 
+    // Preferences left by an earlier session of the process do not survive a start.
+    image__set_preferred_import_type(image_type_BMP_24);
+    image__set_preferred_export_type(image_type_BMP_24);
+    ASSERT_EQ(image__preferred_import_type(), image_type_BMP_24);
+    ASSERT_EQ(image__preferred_export_type(), image_type_BMP_24);
     testing::internal::CaptureStdout();
     library__start();
+    EXPECT_EQ(image__preferred_import_type(), image_type_BMP);
+    EXPECT_EQ(image__preferred_export_type(), image_type_BMP);
     const std::string banner = testing::internal::GetCapturedStdout();
     EXPECT_NE(banner.find("Tintara ToolBox"), std::string::npos);
     EXPECT_TRUE(library__is_started());
