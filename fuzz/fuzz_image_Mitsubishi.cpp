@@ -2,10 +2,7 @@
 // image of the size its header announced; a refusal leaves the image untouched.
 
 #include "fuzz/fuzz_support.h"
-#include "toolbox/foundation/error.h"
 #include "toolbox/image/formats/image_Mitsubishi.h"
-
-#include <cstdlib>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz_support__prepare_home();
@@ -13,21 +10,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    image_generic image;
-    bool read = false;
-    try {
-        file_stream stream = fuzz_support__stream(data, size);
-        read = image_Mitsu_S3600_30__read_from_stream(stream, image);
-    } catch (const E_tanagrin_exception&) {
-        return 0; // a damaged file, reported as such
-    }
-    if (!read) {
-        if (!image.pixels.empty() || image.width != 0)
-            std::abort();
-        return 0;
-    }
-    if (!image_generic__is_consistent(image) || image.width == 0 || image.height == 0 ||
-        image.source_width != image.width || image.source_height != image.height)
-        std::abort();
-    return 0;
+    return fuzz_support__check_image_reader(
+        data, size, [](file_stream& stream, image_generic& image) {
+            return image_Mitsu_S3600_30__read_from_stream(stream, image);
+        });
 }

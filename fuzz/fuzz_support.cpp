@@ -5,6 +5,7 @@
 #include "toolbox/colour/curve.h"
 #include "toolbox/colour/weights.h"
 #include "toolbox/environment/framework_client.h"
+#include "toolbox/foundation/error.h"
 #include "toolbox/synthetic/synthetic.h"
 
 #include <cstdio>
@@ -53,4 +54,26 @@ void fuzz_support__start_colour_library() {
 
 file_stream fuzz_support__stream(const std::uint8_t* data, std::size_t size) {
     return file__open_memory(std::span(data, size), "fuzz input");
+}
+
+int fuzz_support__check_image_reader(
+    const std::uint8_t* data, std::size_t size,
+    const std::function<bool(file_stream&, image_generic&)>& read) {
+    image_generic image;
+    bool accepted = false;
+    try {
+        file_stream stream = fuzz_support__stream(data, size);
+        accepted = read(stream, image);
+    } catch (const E_tanagrin_exception&) {
+        return 0;
+    }
+    if (!accepted) {
+        if (!image.pixels.empty() || image.width != 0)
+            std::abort();
+        return 0;
+    }
+    if (!image_generic__is_consistent(image) || image.width == 0 || image.height == 0 ||
+        image.source_width != image.width || image.source_height != image.height)
+        std::abort();
+    return 0;
 }

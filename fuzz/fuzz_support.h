@@ -4,9 +4,11 @@
 // and a memory stream over the input.
 
 #include "toolbox/foundation/file.h"
+#include "toolbox/image/formats/image_generic.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 // Points QUASPECT_HOME at a fresh directory (removed at exit) and silences standard output,
 // where the library writes its messages. Once per process.
@@ -17,3 +19,9 @@ void fuzz_support__prepare_home();
 void fuzz_support__start_colour_library();
 
 file_stream fuzz_support__stream(const std::uint8_t* data, std::size_t size);
+
+// Feeds the input to an image reader: an accepted file must give a consistent image of the size
+// its header announced, a refusal must leave the image untouched; anything else aborts. A
+// reader's error (a damaged file reported as such) is a valid outcome.
+int fuzz_support__check_image_reader(const std::uint8_t* data, std::size_t size,
+                                     const std::function<bool(file_stream&, image_generic&)>& read);
