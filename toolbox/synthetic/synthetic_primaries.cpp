@@ -210,34 +210,30 @@ std::size_t direction_below(float rX, float rZ) {
     return static_cast<std::size_t>(position);
 }
 
-// The search takes a triple's spread as its largest value less its smallest, where a value
-// replaces the largest only when it exceeds it by more than the tolerance: that spread is at
-// least the true spread less the tolerance, and the triple wins only with a spread below the best
-// less the tolerance. A triple whose true spread is at least the best therefore cannot win.
+// The search takes a triple's spread as its largest value less its smallest. Its smallest is the
+// least of the values and its starting 10000, so never above the true smallest; a value replaces
+// its largest only when it exceeds it by more than the tolerance, so its largest is never below
+// the true largest less the tolerance. That spread is thus at least the true spread less the
+// tolerance, and the triple wins only with a spread below the best less the tolerance: a triple
+// whose true spread is at least the best cannot win.
 //
 // |D.r| for the coefficients D of a table is the difference of two of the triple's values, so at
 // most its true spread, up to rounding: the values in single precision, D and the product differ
-// from the exact ones by a few units of rounding of magnitude * max |r|. The bound is lowered by
-// 2^-16 of that (about 250 such units) and a little more.
-//
-// The search's smallest value starts at 10000, so its spread is measured from the true smallest
-// value only when some value lies below 10000. That is sure when magnitude * max |r| stays below
-// bound_largest_value; otherwise the search evaluates one value of the triple to know.
+// from the exact ones by a few units of rounding of magnitude * max |r|, which bounds every term.
+// The bound is lowered by 2^-16 of that (about 250 such units) and a little more. Beyond
+// bound_largest_size values may overflow and the reasoning fails, so such triples get no bound.
 constexpr std::size_t bound_block = 256;
 constexpr float bound_rounding = 0x1p-16f;
 constexpr float bound_floor = 1e-6f;
-constexpr float bound_largest_value = 9000.0f;
-constexpr float search_start_low = 10000.0f;
+constexpr float bound_largest_size = 0x1p100f;
 
-// For each of `count` triples, lower bounds of the spread: `spreads` holds one, minus infinity
-// when it is not a number; `sure` the same, or minus infinity when the triple's values may not
-// all be below bound_largest_value.
+// For each of `count` triples, a value that proves, when at least the best spread, that the
+// triple cannot win; minus infinity when nothing is proven.
 void lower_bounds(const float* __restrict first_x, const float* __restrict first_y,
                   const float* __restrict first_z, const float* __restrict second_x,
                   const float* __restrict second_y, const float* __restrict second_z,
                   const float* __restrict magnitudes, std::size_t count,
-                  const colour_coordinates& r, float largest, float* __restrict spreads,
-                  float* __restrict sure) {
+                  const colour_coordinates& r, float largest, float* __restrict bounds) {
     constexpr float none = -std::numeric_limits<float>::infinity();
     const float rX = r[0], rY = r[1], rZ = r[2];
     for (std::size_t j = 0; j < count; ++j) {
@@ -246,8 +242,8 @@ void lower_bounds(const float* __restrict first_x, const float* __restrict first
         const float size = magnitudes[j] * largest;
         const float bound =
             (first > second ? first : second) - (size * bound_rounding + bound_floor);
-        spreads[j] = bound > none ? bound : none;
-        sure[j] = size < bound_largest_value && bound > none ? bound : none;
+        // Also minus infinity for a bound that is not a number.
+        bounds[j] = size < bound_largest_size && bound > none ? bound : none;
     }
 }
 
@@ -372,23 +368,20 @@ std::vector<float> synthetic__correct(const colour_coordinates& residual, synthe
     }
     const float largest = std::max({std::fabs(rX), std::fabs(rY), std::fabs(rZ)});
 
-    float spreads[bound_block];
-    float sure[bound_block];
+    float bounds[bound_block];
     for (std::size_t start = 0; start < count; start += bound_block) {
         const std::size_t block = std::min(bound_block, count - start);
-        if (bounded) {
-            lower_bounds(
-                tables[0] + start, tables[0] + count + start, tables[0] + 2 * count + start,
-                tables[1] + start, tables[1] + count + start, tables[1] + 2 * count + start,
-                primaries.magnitudes.data() + start, block, residual, largest, spreads, sure);
-        } else {
-            std::fill_n(spreads, block, -std::numeric_limits<float>::infinity());
-            std::fill_n(sure, block, -std::numeric_limits<float>::infinity());
-        }
+        if (bounded)
+            lower_bounds(tables[0] + start, tables[0] + count + start,
+                         tables[0] + 2 * count + start, tables[1] + start,
+                         tables[1] + count + start, tables[1] + 2 * count + start,
+                         primaries.magnitudes.data() + start, block, residual, largest, bounds);
+        else
+            std::fill_n(bounds, block, -std::numeric_limits<float>::infinity());
 
         for (std::size_t j = 0; j < block; ++j) {
             const std::size_t t = start + j;
-            if (accepted > 0 && sure[j] >= best)
+            if (accepted > 0 && bounds[j] >= best)
                 continue; // cannot win, see lower_bounds
             if (primaries.invertible[t] == 0)
                 continue;
@@ -403,14 +396,9 @@ std::vector<float> synthetic__correct(const colour_coordinates& residual, synthe
             const float* a = set.curves[triples[t].a].data.data();
             const float* b = set.curves[triples[t].b].data.data();
             const float* c = set.curves[triples[t].c].data.data();
-            // Large weights: the bound holds once the first value, as the loop below computes
-            // it, lies below the search's starting smallest value.
-            if (accepted > 0 && spreads[j] >= best &&
-                a[0] * wa + b[0] * wb + c[0] * wc < search_start_low)
-                continue;
             float* candidate = set.scratch.data();
 
-            float low = search_start_low;
+            float low = 10000.0f;
             float high = -10000.0f;
             float range = -10000.0f;
             for (std::size_t i = 0; i < points; ++i) {
