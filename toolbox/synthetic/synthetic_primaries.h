@@ -49,14 +49,15 @@ struct synthetic_compiled_primaries {
 
     // What lets the search reject most triples without evaluating them, derived from the
     // inverses and the basis curves (whoever changes an inverse must rebuild these, or empty
-    // `magnitudes` to search without them). Per triple: a bound of the magnitude of any of its
-    // values per unit of the largest residual component, infinite without an inverse.
+    // `magnitudes` to search without them). Per triple: the sum over its three curves of the
+    // curve's peak times the sum of |m| over the curve's row of the inverse, which bounds every
+    // value of the combination, and every term of one, per unit of the largest residual
+    // component; infinite without an inverse.
     std::vector<float> magnitudes;
     // Per direction d (the angle pi d / synthetic_bound_directions from X towards Z), built when
     // the search first needs it: the difference between the triple's largest and smallest value
-    // for a residual in that direction, as coefficients of rX, rY and rZ. Three rows of one value
-    // per triple; the absolute value of their product with any residual is at most that
-    // residual's spread for the triple.
+    // for a residual in that direction, as coefficients of rX and rZ (two rows of one value per
+    // triple). For any residual, |Dx rX + Dz rZ| - magnitude |rY| is at most the triple's spread.
     mutable std::array<std::vector<float>, synthetic_bound_directions> extremes;
 };
 
