@@ -36,7 +36,7 @@ const std::vector<synthetic_triple>& synthetic__triples();
 
 // The residual directions, spread evenly over half a turn of the X-Z plane, for which the search
 // keeps tables of lower bounds of each triple's spread.
-inline constexpr std::size_t synthetic_bound_directions = 16;
+inline constexpr std::size_t synthetic_bound_directions = 32;
 
 // The inverse colour matrix of every triple under one pair. A triple whose matrix is singular has
 // no inverse and takes no part in the correction.

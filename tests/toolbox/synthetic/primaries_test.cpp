@@ -209,8 +209,10 @@ TEST_F(primaries, SolverKeepsTheEarliestOfEqualSpreadsAndSkipsTriplesWithoutInve
     EXPECT_EQ(synthetic__last_primaries(), (std::array<std::uint8_t, 3>{38, 37, 0}));
     EXPECT_EQ(result, combination(set, triples[earlier], only_two.inverses[earlier], r));
 
-    // An inverse that overflowed is no candidate; the next usable triple is chosen.
+    // An inverse that overflowed is no candidate; the next usable triple is chosen. The search's
+    // bounds, derived from the old inverse, are dropped with the change.
     only_two.inverses[earlier].fill(std::numeric_limits<float>::infinity());
+    only_two.magnitudes.clear();
     synthetic__correct(r, set, only_two);
     EXPECT_EQ(synthetic__last_primaries(), (std::array<std::uint8_t, 3>{37, 38, 0}));
 
@@ -363,20 +365,26 @@ plain_search search_plainly(const colour_coordinates& r, const synthetic_basis_s
 TEST_F(primaries, SearchChoosesExactlyAsThePlainSearch) {
     std::mt19937 random(5081);
     int searches = 0;
-    for (const test_pair pair : {D65_10, A_2}) {
-        SCOPED_TRACE(testing::Message() << "pair " << pair.illuminant << "/" << pair.observer);
+    const struct {
+        test_pair pair;
+        std::int32_t points;
+        int targets;
+    } cases[] = {{D65_10, 35, 150}, {A_2, 35, 150}, {A_2, 16, 40}};
+    for (const auto& [pair, points, targets] : cases) {
+        SCOPED_TRACE(testing::Message() << "pair " << pair.illuminant << "/" << pair.observer
+                                        << ", " << points << " points");
         const synthetic_compiled_primaries& compiled =
-            synthetic__compiled_primaries(35, pair.illuminant, pair.observer);
-        synthetic_basis_set& set = synthetic__basis_set(35);
+            synthetic__compiled_primaries(points, pair.illuminant, pair.observer);
+        synthetic_basis_set& set = synthetic__basis_set(points);
 
         // Whole syntheses of smooth reflectances: the flat offset leaves a residual with almost
         // no Y, in every chromatic direction.
-        for (int n = 0; n < 150; ++n) {
+        for (int n = 0; n < targets; ++n) {
             const colour_coordinates target =
                 tristimulus__integrate(random_smooth_curve(random), pair.illuminant, pair.observer);
             const auto before = synthetic__last_primaries();
             const spectral_curve curve =
-                synthetic__adjust_curve(target, pair.illuminant, pair.observer, 35, nullptr);
+                synthetic__adjust_curve(target, pair.illuminant, pair.observer, points, nullptr);
 
             spectral_curve flat = set.flat;
             std::fill(flat.data.begin(), flat.data.end(), target[1]);
@@ -401,11 +409,13 @@ TEST_F(primaries, SearchChoosesExactlyAsThePlainSearch) {
             ASSERT_EQ(curve.data, expected) << "target " << n;
         }
 
-        // Residuals of any size and direction, also with Y and along single axes.
+        // Residuals of any size and direction, also with much Y, along single axes and at the
+        // ends of the half turn of directions.
         std::uniform_real_distribution<float> component(-1, 1);
         std::uniform_real_distribution<float> exponent(-3, 3);
         std::vector<colour_coordinates> residuals = {
-            {0, 5, 0}, {0, 0, -2}, {3, 0, 0}, {1e-3f, 0, 0}, {40, -25, 60}};
+            {0, 5, 0},     {0, 0, -2},         {3, 0, 0},    {-3, 0, 0},
+            {1e-3f, 0, 0}, {-2, 1e-4f, -0.0f}, {40, -25, 60}};
         for (int n = 0; n < 60; ++n) {
             const float size = std::pow(10.0f, exponent(random));
             residuals.push_back(
