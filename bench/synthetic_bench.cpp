@@ -1,10 +1,12 @@
 // Synthetic reflectance: the time to compile the generic primaries of one (point count, pair),
-// that is the 81 basis curves, their tristimulus values and the 21,113 inverse matrices, and the
-// time of one synthesis once they are compiled. Plain timings: no other library makes these
-// curves.
+// that is the 81 basis curves, their tristimulus values and the 21,113 inverse matrices; the time
+// of one synthesis once they are compiled; and, as the peer, the same synthesis with the
+// correction search written out plainly (every triple's values in grid order, stopping once the
+// running spread cannot beat the best). Prints the plain search's time over the library's.
 
 #include "platform/com_runtime.h"
 #include "toolbox/colour/curve.h"
+#include "toolbox/colour/tolerance.h"
 #include "toolbox/colour/tristimulus.h"
 #include "toolbox/colour/weights.h"
 #include "toolbox/environment/framework_client.h"
@@ -13,11 +15,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -25,6 +29,7 @@ namespace {
 
 constexpr std::uint32_t illuminant = 1; // D65
 constexpr std::uint32_t observer = 2;   // 10 degree
+constexpr std::int32_t points = 35;
 
 // The XYZ of smooth random reflectances (a base and two Gaussian bumps, 1 .. 99 %).
 std::vector<colour_coordinates> targets() {
@@ -51,26 +56,132 @@ std::vector<colour_coordinates> targets() {
     return out;
 }
 
+// The correction search in its plain form, the peer of the library's.
+std::vector<float> plain_search(const colour_coordinates& r, const synthetic_basis_set& set,
+                                const synthetic_compiled_primaries& compiled) {
+    const std::vector<synthetic_triple>& triples = synthetic__triples();
+    const std::size_t n = static_cast<std::size_t>(set.points);
+    std::vector<float> result(n, 0.0f), candidate(n, 0.0f);
+    float best = 10000;
+    bool accepted = false;
+    for (std::size_t t = 0; t < triples.size(); ++t) {
+        if (!compiled.invertible[t])
+            continue;
+        const std::array<float, 9>& m = compiled.inverses[t];
+        const float wa = m[0] * r[0] + m[1] * r[1] + m[2] * r[2];
+        const float wb = m[3] * r[0] + m[4] * r[1] + m[5] * r[2];
+        const float wc = m[6] * r[0] + m[7] * r[1] + m[8] * r[2];
+        if (!std::isfinite(wa) || !std::isfinite(wb) || !std::isfinite(wc))
+            continue;
+        const float* a = set.curves[triples[t].a].data.data();
+        const float* b = set.curves[triples[t].b].data.data();
+        const float* c = set.curves[triples[t].c].data.data();
+        float low = 10000, high = -10000, range = -10000;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (accepted && best - range <= tolerance)
+                break;
+            const float value = a[i] * wa + b[i] * wb + c[i] * wc;
+            candidate[i] = value;
+            if (value < low)
+                low = value;
+            if (value - high > tolerance)
+                high = value;
+            range = high - low;
+        }
+        if (best - range > tolerance || !accepted) {
+            std::swap(candidate, result);
+            best = range;
+            accepted = true;
+        }
+    }
+    return result;
+}
+
+// A synthesis without a standard, as the library's generic method makes it, with the plain
+// search.
+spectral_curve plain_synthesis(const colour_coordinates& target) {
+    const synthetic_compiled_primaries& compiled =
+        synthetic__compiled_primaries(points, illuminant, observer);
+    synthetic_basis_set& set = synthetic__basis_set(points);
+    std::fill(set.flat.data.begin(), set.flat.data.end(), target[1]);
+    const colour_coordinates flat = tristimulus__integrate(set.flat, illuminant, observer);
+    const colour_coordinates r = {target[0] - flat[0], target[1] - flat[1], target[2] - flat[2]};
+    std::vector<float> correction(static_cast<std::size_t>(points), 0.0f);
+    if (!(std::fabs(r[0]) < tolerance && std::fabs(r[1]) < tolerance &&
+          std::fabs(r[2]) < tolerance))
+        correction = plain_search(r, set, compiled);
+    spectral_curve curve = set.flat;
+    for (std::size_t i = 0; i < curve.data.size(); ++i)
+        curve.data[i] = correction[i] + target[1];
+    return curve;
+}
+
 void BM_CompilePrimaries(benchmark::State& state) {
     for (auto _ : state) {
         synthetic__primaries_stop(); // forget the previous compilation
-        benchmark::DoNotOptimize(&synthetic__compiled_primaries(35, illuminant, observer));
+        benchmark::DoNotOptimize(&synthetic__compiled_primaries(points, illuminant, observer));
     }
 }
 BENCHMARK(BM_CompilePrimaries)->Unit(benchmark::kMillisecond);
 
-void BM_Synthesis(benchmark::State& state) {
+// What a program that makes one curve pays: the compilation and the first synthesis.
+void BM_CompileAndFirstSynthesis(benchmark::State& state) {
+    const colour_coordinates target = targets()[0];
+    for (auto _ : state) {
+        synthetic__primaries_stop();
+        spectral_curve curve = synthetic__reflectance_from_XYZ(target, illuminant, observer);
+        benchmark::DoNotOptimize(curve.data.data());
+    }
+}
+BENCHMARK(BM_CompileAndFirstSynthesis)->Unit(benchmark::kMillisecond);
+
+template <typename Synthesis> void run_syntheses(benchmark::State& state, Synthesis synthesis) {
     const std::vector<colour_coordinates> XYZs = targets();
-    synthetic__compiled_primaries(35, illuminant, observer);
+    for (const colour_coordinates& XYZ : XYZs) // compiled, and every lazy table built
+        synthesis(XYZ);
     std::size_t next = 0;
     for (auto _ : state) {
-        spectral_curve curve = synthetic__reflectance_from_XYZ(XYZs[next], illuminant, observer);
+        spectral_curve curve = synthesis(XYZs[next]);
         benchmark::DoNotOptimize(curve.data.data());
         next = (next + 1) % XYZs.size();
     }
     state.SetItemsProcessed(state.iterations());
 }
+
+void BM_Synthesis(benchmark::State& state) {
+    run_syntheses(state, [](const colour_coordinates& XYZ) {
+        return synthetic__reflectance_from_XYZ(XYZ, illuminant, observer);
+    });
+}
 BENCHMARK(BM_Synthesis)->Unit(benchmark::kMicrosecond);
+
+void BM_Synthesis_PlainSearch(benchmark::State& state) {
+    run_syntheses(state, plain_synthesis);
+}
+BENCHMARK(BM_Synthesis_PlainSearch)->Unit(benchmark::kMicrosecond);
+
+double library_seconds = 0;
+double plain_seconds = 0;
+
+// Keeps the per-iteration times of the syntheses for the ratio.
+class ratio_reporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            // With repetitions, the median stands for the benchmark.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
+                continue;
+            const double seconds =
+                run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const std::string name = run.benchmark_name();
+            if (name.rfind("BM_Synthesis_PlainSearch", 0) == 0)
+                plain_seconds = seconds;
+            else if (name.rfind("BM_Synthesis", 0) == 0)
+                library_seconds = seconds;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
 
 } // namespace
 
@@ -90,8 +201,20 @@ int main(int argc, char** argv) {
                                                      "Quaspect_Global/ColTools.res/curves.res/"
                                                      "specify.crv");
     synthetic__start();
+
+    // The peer must do the same work: the same curve for every target.
+    std::size_t same = 0;
+    const std::vector<colour_coordinates> XYZs = targets();
+    for (const colour_coordinates& XYZ : XYZs)
+        if (synthetic__reflectance_from_XYZ(XYZ, illuminant, observer).data ==
+            plain_synthesis(XYZ).data)
+            ++same;
+    std::printf("library and plain search give the same curve for %zu of %zu targets\n", same,
+                XYZs.size());
+
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    ratio_reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     synthetic__stop();
     curve__stop();
@@ -99,5 +222,10 @@ int main(int argc, char** argv) {
     framework__stop();
     std::error_code ignored;
     std::filesystem::remove_all(pattern, ignored);
-    return 0;
+
+    if (library_seconds > 0 && plain_seconds > 0)
+        std::printf("one synthesis after compilation: library %.1f us, plain search %.1f us, "
+                    "plain search time / library time = %.2f\n",
+                    library_seconds * 1e6, plain_seconds * 1e6, plain_seconds / library_seconds);
+    return same == XYZs.size() ? 0 : 1;
 }

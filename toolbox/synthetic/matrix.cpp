@@ -127,3 +127,28 @@ bool matrix__invert_in_place(matrix& m) {
     m = std::move(inverse);
     return invertible;
 }
+
+bool matrix__invert_3x3(const std::array<float, 9>& m, std::array<float, 9>& inverse) {
+    // The determinant of the minor without row i and column j, as determinant_of_square
+    // computes a 2x2 one.
+    const auto minor = [&m](int i, int j) {
+        const int r0 = i == 0 ? 1 : 0, r1 = i == 2 ? 1 : 2;
+        const int c0 = j == 0 ? 1 : 0, c1 = j == 2 ? 1 : 2;
+        return m[std::size_t(3 * r0 + c0)] * m[std::size_t(3 * r1 + c1)] -
+               m[std::size_t(3 * r0 + c1)] * m[std::size_t(3 * r1 + c0)];
+    };
+    // Expansion along row 0, summed from 0 like the general expansion.
+    float determinant = 0.0f;
+    determinant += m[0] * minor(0, 0);
+    determinant += -(m[1] * minor(0, 1));
+    determinant += m[2] * minor(0, 2);
+    if (determinant == 0.0f)
+        return false;
+    // Transposed cofactors, each divided by the determinant.
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const float d = minor(i, j);
+            inverse[std::size_t(3 * j + i)] = ((i + j) % 2 == 0 ? d : -d) / determinant;
+        }
+    return true;
+}

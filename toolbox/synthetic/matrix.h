@@ -4,6 +4,7 @@
 // curve primaries. Inversion goes through the adjugate (transposed cofactors) divided by the
 // determinant, so a matrix is either inverted exactly as written or reported singular.
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -42,3 +43,8 @@ matrix matrix__divide(const matrix& m, float scalar);
 bool matrix__invert(const matrix& m, matrix& inverse);
 // Replaces the matrix by its inverse (0x0 when singular); answers as matrix__invert.
 bool matrix__invert_in_place(matrix& m);
+
+// matrix__invert of a 3x3 matrix (nine values, row-major) with the same arithmetic in the same
+// order, so the same bits, but without allocating: true and the inverse, or false and the inverse
+// left untouched when the determinant is exactly 0.
+bool matrix__invert_3x3(const std::array<float, 9>& m, std::array<float, 9>& inverse);

@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <list>
+#include <numbers>
 #include <utility>
 
 namespace {
@@ -93,17 +96,36 @@ synthetic_basis_set build_basis_set(std::int32_t points) {
     return set;
 }
 
+// A bound of |value| of any combination of the triple's curves, per unit of the largest residual
+// component: a curve's weight is at most the sum of |m| over its row of the inverse times that
+// component, and its values are at most its peak.
+float magnitude_of(const std::array<float, synthetic_basis_count>& peaks, synthetic_triple triple,
+                   const std::array<float, 9>& m) {
+    double sum = 0.0;
+    const std::uint8_t curves[3] = {triple.a, triple.b, triple.c};
+    for (std::size_t j = 0; j < 3; ++j)
+        sum += double(peaks[curves[j]]) *
+               (std::fabs(double(m[3 * j])) + std::fabs(double(m[3 * j + 1])) +
+                std::fabs(double(m[3 * j + 2])));
+    return static_cast<float>(sum);
+}
+
 synthetic_compiled_primaries compile(const synthetic_basis_set& set, std::uint32_t illuminant,
                                      std::uint32_t observer) {
     synthetic_compiled_primaries compiled;
     compiled.illuminant = illuminant;
     compiled.observer = observer;
-    for (std::size_t i = 0; i < synthetic_basis_count; ++i)
+    std::array<float, synthetic_basis_count> peaks{};
+    for (std::size_t i = 0; i < synthetic_basis_count; ++i) {
         compiled.XYZ[i] = tristimulus__integrate(set.curves[i], illuminant, observer);
+        for (float v : set.curves[i].data)
+            peaks[i] = std::max(peaks[i], std::fabs(v));
+    }
 
     const std::vector<synthetic_triple>& triples = synthetic__triples();
     compiled.inverses.resize(triples.size());
     compiled.invertible.resize(triples.size());
+    compiled.magnitudes.resize(triples.size());
 
     progress__start("Compiling Primaries", static_cast<std::uint32_t>(std::size(table_A)));
     std::uint8_t current_a = triples.empty() ? 0 : triples.front().a;
@@ -117,17 +139,118 @@ synthetic_compiled_primaries compile(const synthetic_basis_set& set, std::uint32
         const colour_coordinates& b = compiled.XYZ[triple.b];
         const colour_coordinates& c = compiled.XYZ[triple.c];
         // Rows X, Y, Z; columns the basis curves a, b, c.
-        matrix m = matrix__allocate_9(3, 3, a[0], b[0], c[0], a[1], b[1], c[1], a[2], b[2], c[2]);
-        const bool invertible = matrix__invert_in_place(m);
+        const std::array<float, 9> colours = {a[0], b[0], c[0], a[1], b[1], c[1], a[2], b[2], c[2]};
+        std::array<float, 9>& inverse = compiled.inverses[t];
+        const bool invertible = matrix__invert_3x3(colours, inverse);
         compiled.invertible[t] = invertible ? 1 : 0;
-        if (invertible)
-            std::copy_n(m.values.begin(), 9, compiled.inverses[t].begin());
-        else
-            compiled.inverses[t].fill(0.0f);
+        if (!invertible)
+            inverse.fill(0.0f);
+        compiled.magnitudes[t] = invertible ? magnitude_of(peaks, triple, inverse)
+                                            : std::numeric_limits<float>::infinity();
     }
     progress__step();
     progress__finish();
     return compiled;
+}
+
+// The table of direction d: for each triple, the points where its combination for the unit
+// residual of that direction is largest and smallest, and the difference of the two values as
+// coefficients of the residual's X and Z.
+std::vector<float> extremes_of_direction(const synthetic_basis_set& set,
+                                         const synthetic_compiled_primaries& compiled,
+                                         std::size_t d) {
+    const std::vector<synthetic_triple>& triples = synthetic__triples();
+    const std::size_t count = triples.size();
+    std::vector<float> table(2 * count, 0.0f);
+    const double angle = std::numbers::pi * double(d) / double(synthetic_bound_directions);
+    const double ux = std::cos(angle);
+    const double uz = std::sin(angle);
+    const std::size_t points = static_cast<std::size_t>(set.points);
+    for (std::size_t t = 0; t < count; ++t) {
+        if (compiled.invertible[t] == 0)
+            continue;
+        const std::array<float, 9>& m = compiled.inverses[t];
+        const float* a = set.curves[triples[t].a].data.data();
+        const float* b = set.curves[triples[t].b].data.data();
+        const float* c = set.curves[triples[t].c].data.data();
+        const double wa = m[0] * ux + m[2] * uz;
+        const double wb = m[3] * ux + m[5] * uz;
+        const double wc = m[6] * ux + m[8] * uz;
+        std::size_t top = 0, bottom = 0;
+        double high = -std::numeric_limits<double>::infinity();
+        double low = std::numeric_limits<double>::infinity();
+        for (std::size_t i = 0; i < points; ++i) {
+            const double v = a[i] * wa + b[i] * wb + c[i] * wc;
+            if (v > high) {
+                high = v;
+                top = i;
+            }
+            if (v < low) {
+                low = v;
+                bottom = i;
+            }
+        }
+        const double da = double(a[top]) - a[bottom];
+        const double db = double(b[top]) - b[bottom];
+        const double dc = double(c[top]) - c[bottom];
+        table[t] = static_cast<float>(da * m[0] + db * m[3] + dc * m[6]);
+        table[count + t] = static_cast<float>(da * m[2] + db * m[5] + dc * m[8]);
+    }
+    return table;
+}
+
+// The tabled direction at or below the residual's direction in the X-Z plane, taken over half a
+// turn since a residual and its opposite have the same spread.
+std::size_t direction_below(float rX, float rZ) {
+    double angle = std::atan2(double(rZ), double(rX));
+    if (angle < 0.0)
+        angle += std::numbers::pi;
+    const double position = angle / std::numbers::pi * double(synthetic_bound_directions);
+    if (!(position >= 0.0 && position < double(synthetic_bound_directions)))
+        return 0; // not a number, or exactly half a turn
+    return static_cast<std::size_t>(position);
+}
+
+// The search takes a triple's spread as its largest value less its smallest. Its smallest is the
+// least of the values and its starting 10000, so never above the true smallest; a value replaces
+// its largest only when it exceeds it by more than the tolerance, so its largest is never below
+// the true largest less the tolerance. That spread is thus at least the true spread less the
+// tolerance, and the triple wins only with a spread below the best less the tolerance: a triple
+// whose true spread is at least the best cannot win.
+//
+// |Dx rX + Dy rY + Dz rZ| for the coefficients D of a table is the difference of two of the
+// triple's values, so at most its true spread; |Dy| is at most the magnitude. The rest is
+// rounding: the values in single precision, D and the products differ from the exact ones by a
+// few units of rounding of magnitude * max |r|, which bounds every term. The bound is lowered by
+// 2^-16 of that (about 250 such units) and a little more. Beyond bound_largest_size values may
+// overflow and the reasoning fails, so such triples get no bound.
+constexpr std::size_t bound_block = 256; // a multiple of 8
+constexpr float bound_rounding = 0x1p-16f;
+constexpr float bound_floor = 1e-6f;
+constexpr float bound_largest_size = 0x1p100f;
+
+// For each of `count` triples, whether the triple may still win against `best`: its lower bound
+// of the spread, or minus infinity when nothing is proven, goes to `bounds`, and `open` is 1
+// where that bound is below `best`, else 0.
+void lower_bounds(const float* __restrict first_x, const float* __restrict first_z,
+                  const float* __restrict second_x, const float* __restrict second_z,
+                  const float* __restrict magnitudes, std::size_t count,
+                  const colour_coordinates& r, float best, float* __restrict bounds,
+                  std::uint8_t* __restrict open) {
+    constexpr float none = -std::numeric_limits<float>::infinity();
+    const float rX = r[0], rZ = r[2];
+    const float largest = std::max({std::fabs(r[0]), std::fabs(r[1]), std::fabs(r[2])});
+    const float allowance = std::fabs(r[1]) + largest * bound_rounding;
+    for (std::size_t j = 0; j < count; ++j) {
+        const float first = std::fabs(first_x[j] * rX + first_z[j] * rZ);
+        const float second = std::fabs(second_x[j] * rX + second_z[j] * rZ);
+        const float bound =
+            (first > second ? first : second) - (magnitudes[j] * allowance + bound_floor);
+        // Also minus infinity for a bound that is not a number.
+        bounds[j] = magnitudes[j] * largest < bound_largest_size && bound > none ? bound : none;
+    }
+    for (std::size_t j = 0; j < count; ++j)
+        open[j] = bounds[j] < best ? 1 : 0;
 }
 
 // The standard laid on the grid of the basis set: grid wavelengths before its first value take
@@ -236,44 +359,86 @@ std::vector<float> synthetic__correct(const colour_coordinates& residual, synthe
     const float rZ = residual[2];
 
     const std::vector<synthetic_triple>& triples = synthetic__triples();
-    for (std::size_t t = 0; t < triples.size(); ++t) {
-        if (primaries.invertible[t] == 0)
-            continue;
-        const std::array<float, 9>& m = primaries.inverses[t];
-        const float wa = m[0] * rX + m[1] * rY + m[2] * rZ;
-        const float wb = m[3] * rX + m[4] * rY + m[5] * rZ;
-        const float wc = m[6] * rX + m[7] * rY + m[8] * rZ;
-        // A nearly singular matrix can overflow its weights; such a candidate has no spread to
-        // compare and must never be chosen.
-        if (!std::isfinite(wa) || !std::isfinite(wb) || !std::isfinite(wc))
-            continue;
-        const float* a = set.curves[triples[t].a].data.data();
-        const float* b = set.curves[triples[t].b].data.data();
-        const float* c = set.curves[triples[t].c].data.data();
-        float* candidate = set.scratch.data();
-
-        float low = 10000.0f;
-        float high = -10000.0f;
-        float range = -10000.0f;
-        for (std::size_t i = 0; i < points; ++i) {
-            // Once the running spread cannot beat the best by more than the tolerance, the
-            // remaining values cannot make it smaller.
-            if (accepted > 0 && best - range <= tolerance)
-                break;
-            const float value = a[i] * wa + b[i] * wb + c[i] * wc;
-            candidate[i] = value;
-            if (value < low)
-                low = value;
-            if (value - high > tolerance)
-                high = value;
-            range = high - low;
+    const std::size_t count = triples.size();
+    // The tables of the two tabled directions around the residual's.
+    const bool bounded = primaries.magnitudes.size() == count;
+    const float* tables[2] = {nullptr, nullptr};
+    if (bounded) {
+        const std::size_t below = direction_below(rX, rZ);
+        for (std::size_t k = 0; k < 2; ++k) {
+            const std::size_t d = (below + k) % synthetic_bound_directions;
+            if (primaries.extremes[d].size() != 2 * count)
+                primaries.extremes[d] = extremes_of_direction(set, primaries, d);
+            tables[k] = primaries.extremes[d].data();
         }
-        if (best - range > tolerance || accepted == 0) {
-            std::swap(set.scratch, result);
-            state.last_chosen =
-                std::array<std::uint8_t, 3>{triples[t].c, triples[t].b, triples[t].a};
-            best = range;
-            ++accepted;
+    }
+
+    float bounds[bound_block];
+    std::uint8_t open[bound_block];
+    for (std::size_t start = 0; start < count; start += bound_block) {
+        const std::size_t block = std::min(bound_block, count - start);
+        // Until a triple is accepted every triple is open.
+        const float limit = accepted > 0 ? best : std::numeric_limits<float>::infinity();
+        if (bounded) {
+            lower_bounds(tables[0] + start, tables[0] + count + start, tables[1] + start,
+                         tables[1] + count + start, primaries.magnitudes.data() + start, block,
+                         residual, limit, bounds, open);
+        } else {
+            std::fill_n(bounds, block, -std::numeric_limits<float>::infinity());
+            std::fill_n(open, block, std::uint8_t{1});
+        }
+        std::fill(open + block, open + bound_block, std::uint8_t{0});
+
+        // The best only falls within the block, so a triple closed at its start stays closed;
+        // eight flags at a time skip the closed ones.
+        for (std::size_t eight = 0; eight < block; eight += 8) {
+            std::uint64_t flags;
+            std::memcpy(&flags, open + eight, sizeof flags);
+            if (flags == 0)
+                continue;
+            for (std::size_t j = eight; j < eight + 8; ++j) {
+                if (open[j] == 0 || (accepted > 0 && bounds[j] >= best))
+                    continue; // cannot win, see lower_bounds
+                const std::size_t t = start + j;
+                if (primaries.invertible[t] == 0)
+                    continue;
+                const std::array<float, 9>& m = primaries.inverses[t];
+                const float wa = m[0] * rX + m[1] * rY + m[2] * rZ;
+                const float wb = m[3] * rX + m[4] * rY + m[5] * rZ;
+                const float wc = m[6] * rX + m[7] * rY + m[8] * rZ;
+                // A nearly singular matrix can overflow its weights; such a candidate has no
+                // spread to compare and must never be chosen.
+                if (!std::isfinite(wa) || !std::isfinite(wb) || !std::isfinite(wc))
+                    continue;
+                const float* a = set.curves[triples[t].a].data.data();
+                const float* b = set.curves[triples[t].b].data.data();
+                const float* c = set.curves[triples[t].c].data.data();
+                float* candidate = set.scratch.data();
+
+                float low = 10000.0f;
+                float high = -10000.0f;
+                float range = -10000.0f;
+                for (std::size_t i = 0; i < points; ++i) {
+                    // Once the running spread cannot beat the best by more than the tolerance,
+                    // the remaining values cannot make it smaller.
+                    if (accepted > 0 && best - range <= tolerance)
+                        break;
+                    const float value = a[i] * wa + b[i] * wb + c[i] * wc;
+                    candidate[i] = value;
+                    if (value < low)
+                        low = value;
+                    if (value - high > tolerance)
+                        high = value;
+                    range = high - low;
+                }
+                if (best - range > tolerance || accepted == 0) {
+                    std::swap(set.scratch, result);
+                    state.last_chosen =
+                        std::array<std::uint8_t, 3>{triples[t].c, triples[t].b, triples[t].a};
+                    best = range;
+                    ++accepted;
+                }
+            }
         }
     }
     return result;

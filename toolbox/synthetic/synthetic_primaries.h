@@ -34,6 +34,10 @@ std::span<const std::uint8_t> synthetic__primaries_table_C();
 // than a and b, in table order (21,113 triples).
 const std::vector<synthetic_triple>& synthetic__triples();
 
+// The residual directions, spread evenly over half a turn of the X-Z plane, for which the search
+// keeps tables of lower bounds of each triple's spread.
+inline constexpr std::size_t synthetic_bound_directions = 32;
+
 // The inverse colour matrix of every triple under one pair. A triple whose matrix is singular has
 // no inverse and takes no part in the correction.
 struct synthetic_compiled_primaries {
@@ -42,6 +46,19 @@ struct synthetic_compiled_primaries {
     std::array<colour_coordinates, synthetic_basis_count> XYZ{}; // of each basis curve
     std::vector<std::array<float, 9>> inverses;                  // per triple, row-major
     std::vector<std::uint8_t> invertible;                        // per triple
+
+    // What lets the search reject most triples without evaluating them, derived from the
+    // inverses and the basis curves (whoever changes an inverse must rebuild these, or empty
+    // `magnitudes` to search without them). Per triple: the sum over its three curves of the
+    // curve's peak times the sum of |m| over the curve's row of the inverse, which bounds every
+    // value of the combination, and every term of one, per unit of the largest residual
+    // component; infinite without an inverse.
+    std::vector<float> magnitudes;
+    // Per direction d (the angle pi d / synthetic_bound_directions from X towards Z), built when
+    // the search first needs it: the difference between the triple's largest and smallest value
+    // for a residual in that direction, as coefficients of rX and rZ (two rows of one value per
+    // triple). For any residual, |Dx rX + Dz rZ| - magnitude |rY| is at most the triple's spread.
+    mutable std::array<std::vector<float>, synthetic_bound_directions> extremes;
 };
 
 // The basis curves on the grid of one point count, with the work buffers of the correction and
@@ -67,7 +84,9 @@ const synthetic_compiled_primaries& synthetic__compiled_primaries(std::int32_t p
 // The combination of three basis curves of the compiled triples that has exactly the
 // tristimulus values `residual` and the smallest spread of values. A later triple wins only when
 // its spread is smaller by more than the tolerance, so among equal spreads the earliest triple
-// is kept. Its values on the grid of the basis set.
+// is kept. Its values on the grid of the basis set. The choice is that of evaluating every
+// triple in order; triples whose lower bound of the spread shows that they cannot win are
+// skipped unevaluated.
 std::vector<float> synthetic__correct(const colour_coordinates& residual, synthetic_basis_set& set,
                                       const synthetic_compiled_primaries& primaries);
 

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
+#include <cmath>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -96,6 +100,43 @@ TEST(Matrix, SingularAndNonSquareMatricesHaveNoInverse) {
     matrix freed = dependent;
     matrix__free(freed);
     EXPECT_EQ(freed, matrix{});
+}
+
+TEST(Matrix, ThreeByThreeInversionGivesTheSameBitsAsTheGeneralOne) {
+    // Random magnitudes and signs (cancellation in the determinant, negative zeros, tiny and
+    // huge values), plus matrices singular in different ways.
+    std::mt19937 random(913);
+    std::uniform_real_distribution<float> mantissa(-1, 1);
+    std::uniform_int_distribution<int> exponent(-30, 30), zero(0, 5);
+    std::vector<nine> cases = {{1, 2, 3, 2, 4, 6, 0, 1, 1},
+                               {0, 0, 0, 0, 0, 0, 0, 0, 0},
+                               {-0.0f, 1, 0, 1, -0.0f, 0, 0, 0, 1},
+                               {1, 1, 1, 1, 1, 1, 1, 1, 1.0000001f}};
+    for (int n = 0; n < 20000; ++n) {
+        nine values;
+        for (float& v : values)
+            v = zero(random) == 0 ? 0.0f : std::ldexp(mantissa(random), exponent(random));
+        cases.push_back(values);
+    }
+    int invertible = 0;
+    for (const nine& values : cases) {
+        SCOPED_TRACE(testing::Message() << "matrix starting " << values[0] << ", " << values[1]);
+        matrix general;
+        const bool expected = matrix__invert(square_3(values), general);
+        const nine untouched = {9, 8, 7, 6, 5, 4, 3, 2, 1};
+        nine inverse = untouched;
+        ASSERT_EQ(matrix__invert_3x3(values, inverse), expected);
+        if (!expected) {
+            ASSERT_EQ(inverse, untouched);
+            continue;
+        }
+        ++invertible;
+        for (std::size_t k = 0; k < 9; ++k) // the bits, also of zeros, infinities and NaNs
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(inverse[k]),
+                      std::bit_cast<std::uint32_t>(general.values[k]))
+                << "element " << k;
+    }
+    EXPECT_GT(invertible, 10000);
 }
 
 TEST(Matrix, DimensionErrors) {

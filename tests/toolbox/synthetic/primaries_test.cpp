@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <random>
 #include <set>
 #include <tuple>
@@ -208,8 +209,10 @@ TEST_F(primaries, SolverKeepsTheEarliestOfEqualSpreadsAndSkipsTriplesWithoutInve
     EXPECT_EQ(synthetic__last_primaries(), (std::array<std::uint8_t, 3>{38, 37, 0}));
     EXPECT_EQ(result, combination(set, triples[earlier], only_two.inverses[earlier], r));
 
-    // An inverse that overflowed is no candidate; the next usable triple is chosen.
+    // An inverse that overflowed is no candidate; the next usable triple is chosen. The search's
+    // bounds, derived from the old inverse, are dropped with the change.
     only_two.inverses[earlier].fill(std::numeric_limits<float>::infinity());
+    only_two.magnitudes.clear();
     synthetic__correct(r, set, only_two);
     EXPECT_EQ(synthetic__last_primaries(), (std::array<std::uint8_t, 3>{37, 38, 0}));
 
@@ -308,6 +311,126 @@ TEST_F(primaries, SynthesisedCurvesGiveBackTheirXYZ) {
     const colour_coordinates target = tristimulus__integrate(random_smooth_curve(random), 1, 2);
     const spectral_curve adjusted = synthetic__adjust_curve(target, 1, 2, 35, &standard);
     EXPECT_LT(delta_E(tristimulus__integrate(adjusted, 1, 2), target, D65_10), 0.01f);
+}
+
+// The correction search written out plainly: every usable triple in triple order, its values
+// in grid order with the stop once the running spread cannot beat the best, and the earliest of
+// equal spreads kept. The library's search must choose exactly as this one does.
+struct plain_search {
+    std::vector<float> values;
+    std::optional<std::array<std::uint8_t, 3>> chosen;
+};
+
+plain_search search_plainly(const colour_coordinates& r, const synthetic_basis_set& set,
+                            const synthetic_compiled_primaries& compiled) {
+    const std::vector<synthetic_triple>& triples = synthetic__triples();
+    const std::size_t points = std::size_t(set.points);
+    plain_search found{std::vector<float>(points, 0.0f), std::nullopt};
+    std::vector<float> candidate(points);
+    float best = 10000;
+    bool accepted = false;
+    for (std::size_t t = 0; t < triples.size(); ++t) {
+        if (!compiled.invertible[t])
+            continue;
+        const std::array<float, 9>& m = compiled.inverses[t];
+        const float wa = m[0] * r[0] + m[1] * r[1] + m[2] * r[2];
+        const float wb = m[3] * r[0] + m[4] * r[1] + m[5] * r[2];
+        const float wc = m[6] * r[0] + m[7] * r[1] + m[8] * r[2];
+        if (!std::isfinite(wa) || !std::isfinite(wb) || !std::isfinite(wc))
+            continue;
+        const std::vector<float>& a = set.curves[triples[t].a].data;
+        const std::vector<float>& b = set.curves[triples[t].b].data;
+        const std::vector<float>& c = set.curves[triples[t].c].data;
+        float low = 10000, high = -10000, range = -10000;
+        for (std::size_t i = 0; i < points; ++i) {
+            if (accepted && best - range <= tolerance)
+                break;
+            candidate[i] = a[i] * wa + b[i] * wb + c[i] * wc;
+            if (candidate[i] < low)
+                low = candidate[i];
+            if (candidate[i] - high > tolerance)
+                high = candidate[i];
+            range = high - low;
+        }
+        if (best - range > tolerance || !accepted) {
+            found.values = candidate;
+            found.chosen = std::array<std::uint8_t, 3>{triples[t].c, triples[t].b, triples[t].a};
+            best = range;
+            accepted = true;
+        }
+    }
+    return found;
+}
+
+TEST_F(primaries, SearchChoosesExactlyAsThePlainSearch) {
+    std::mt19937 random(5081);
+    int searches = 0;
+    const struct {
+        test_pair pair;
+        std::int32_t points;
+        int targets;
+    } cases[] = {{D65_10, 35, 150}, {A_2, 35, 150}, {A_2, 16, 40}};
+    for (const auto& [pair, points, targets] : cases) {
+        SCOPED_TRACE(testing::Message() << "pair " << pair.illuminant << "/" << pair.observer
+                                        << ", " << points << " points");
+        const synthetic_compiled_primaries& compiled =
+            synthetic__compiled_primaries(points, pair.illuminant, pair.observer);
+        synthetic_basis_set& set = synthetic__basis_set(points);
+
+        // Whole syntheses of smooth reflectances: the flat offset leaves a residual with almost
+        // no Y, in every chromatic direction.
+        for (int n = 0; n < targets; ++n) {
+            const colour_coordinates target =
+                tristimulus__integrate(random_smooth_curve(random), pair.illuminant, pair.observer);
+            const auto before = synthetic__last_primaries();
+            const spectral_curve curve =
+                synthetic__adjust_curve(target, pair.illuminant, pair.observer, points, nullptr);
+
+            spectral_curve flat = set.flat;
+            std::fill(flat.data.begin(), flat.data.end(), target[1]);
+            const colour_coordinates flat_XYZ =
+                tristimulus__integrate(flat, pair.illuminant, pair.observer);
+            const colour_coordinates r = {target[0] - flat_XYZ[0], target[1] - flat_XYZ[1],
+                                          target[2] - flat_XYZ[2]};
+            if (std::fabs(r[0]) < tolerance && std::fabs(r[1]) < tolerance &&
+                std::fabs(r[2]) < tolerance) {
+                // A neutral needs no correction and searches nothing.
+                ASSERT_EQ(curve.data, flat.data) << "target " << n;
+                ASSERT_EQ(synthetic__last_primaries(), before) << "target " << n;
+                continue;
+            }
+            const plain_search plain = search_plainly(r, set, compiled);
+            ++searches;
+            ASSERT_TRUE(plain.chosen.has_value());
+            ASSERT_EQ(synthetic__last_primaries(), plain.chosen) << "target " << n;
+            std::vector<float> expected(plain.values);
+            for (float& v : expected)
+                v += target[1];
+            ASSERT_EQ(curve.data, expected) << "target " << n;
+        }
+
+        // Residuals of any size and direction, also with much Y, along single axes and at the
+        // ends of the half turn of directions.
+        std::uniform_real_distribution<float> component(-1, 1);
+        std::uniform_real_distribution<float> exponent(-3, 3);
+        std::vector<colour_coordinates> residuals = {
+            {0, 5, 0},     {0, 0, -2},         {3, 0, 0},    {-3, 0, 0},
+            {1e-3f, 0, 0}, {-2, 1e-4f, -0.0f}, {40, -25, 60}};
+        for (int n = 0; n < 60; ++n) {
+            const float size = std::pow(10.0f, exponent(random));
+            residuals.push_back(
+                {size * component(random), size * component(random), size * component(random)});
+        }
+        for (const colour_coordinates& r : residuals) {
+            SCOPED_TRACE(testing::Message() << "residual " << r[0] << ", " << r[1] << ", " << r[2]);
+            const std::vector<float> values = synthetic__correct(r, set, compiled);
+            const plain_search plain = search_plainly(r, set, compiled);
+            ++searches;
+            ASSERT_EQ(synthetic__last_primaries(), plain.chosen);
+            ASSERT_EQ(values, plain.values);
+        }
+    }
+    RecordProperty("searches", std::to_string(searches));
 }
 
 } // namespace
