@@ -420,4 +420,48 @@ TEST_F(primaries_database, RandomSmoothCurvesComeBackThroughTheDatabaseMethod) {
     }
 }
 
+// The shipped file is what the library itself writes for those colours: rewritten by the
+// library, every byte after the header's texts is the same.
+TEST(ShippedPrimaries, AreMeasuredReflectancesInTheLibrarysOwnFileForm) {
+    const std::string path = QUASPECT_RESOURCE_DIR
+        "/Corvantix Quaspect XYZ to RGB/Quaspect_Global/ColTools.res/SynthCrv.res/Primaries.res/"
+        "Measured_Reflectances.col";
+    std::optional<colour_set> shipped = colour_set__read(path);
+    ASSERT_TRUE(shipped);
+    ASSERT_EQ(colour_set__count(*shipped), 38);
+    const colour_set_entry& first = *colour_set__first(*shipped);
+    const colour_set_entry& last = shipped->entries.back();
+    EXPECT_EQ(first.value.name, "ColorChecker dark skin");
+    EXPECT_EQ(last.value.name, "CIE TCS14");
+    for (const colour_set_entry& entry : shipped->entries) {
+        SCOPED_TRACE(*entry.value.name);
+        EXPECT_EQ(entry.value.kind, colour_reflectance);
+        EXPECT_EQ(entry.value.curve.points(), 81);
+        EXPECT_EQ(entry.value.curve.first_wavelength, 380);
+        EXPECT_EQ(entry.value.curve.wavelength_step_size, 5);
+        EXPECT_EQ(entry.value.curve.source_kind, curve_source_measured);
+        EXPECT_TRUE(entry.value.curve.bandpass_corrected);
+    }
+    // The table's first and last values of the first and the last column.
+    EXPECT_EQ(first.value.curve.data.front(), 4.8f);
+    EXPECT_EQ(last.value.curve.data.front(), 3.6f);
+
+    const std::string original = read_file(path);
+    const fs::path copy = quaspect_test::home() / "copy.col";
+    ASSERT_TRUE(colour_set__write(*shipped, copy.string()));
+    const std::string rewritten = read_file(copy);
+    // Magic, version, the description and the last-saved text (which the rewrite renews).
+    const auto texts_end = [](const std::string& bytes) {
+        std::size_t at = 8;
+        for (int text = 0; text < 2; ++text) {
+            const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+            at += 4 + ((std::size_t{p[0]} << 24) | (std::size_t{p[1]} << 16) |
+                       (std::size_t{p[2]} << 8) | p[3]);
+        }
+        return at;
+    };
+    EXPECT_EQ(original.substr(0, 8), rewritten.substr(0, 8));
+    EXPECT_EQ(original.substr(texts_end(original)), rewritten.substr(texts_end(rewritten)));
+}
+
 } // namespace
