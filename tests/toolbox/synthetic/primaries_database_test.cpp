@@ -12,7 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -333,6 +337,39 @@ TEST_F(primaries_database, AnUnreadablePrimariesFileIsNamedAndSetAside) {
     EXPECT_NE(warnings[0].find(bad.string()), std::string::npos);
     EXPECT_EQ(read_file(directory / "bad.col.installed"), cut);
     EXPECT_TRUE(fs::exists(directory / "good.qtx.installed"));
+    EXPECT_EQ(synthetic__database_size(), 3u);
+}
+
+// Another process holds the directory's lock while it drops a file: the start waits for it and
+// then installs what the directory holds by then.
+TEST_F(primaries_database, AStartWaitsForTheDirectoryLockAndListsTheFilesAfterIt) {
+    empty_directory();
+    write_qtx(directory / "a.qtx", bands(1, 100));
+    write_qtx(directory / "b.qtx", bands(2, 200));
+    fs::rename(directory / "b.qtx", directory / "b.ready"); // not a colour file yet
+    int locked[2];
+    ASSERT_EQ(::pipe(locked), 0);
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        const int fd = ::open((directory / primaries_lock_name).c_str(), O_RDWR | O_CREAT, 0666);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
+            ::_exit(1);
+        (void)!::write(locked[1], "L", 1);
+        ::usleep(300000);
+        ::rename((directory / "b.ready").c_str(), (directory / "b.qtx").c_str());
+        ::_exit(0); // closing the file releases the lock
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(locked[0], &byte, 1), 1);
+    start();
+    int status = 0;
+    ASSERT_EQ(::waitpid(other, &status, 0), other);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ::close(locked[0]);
+    ::close(locked[1]);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Master_Database.col", "Master_Database.lock",
+                                                 "a.qtx.installed", "b.qtx.installed"}));
     EXPECT_EQ(synthetic__database_size(), 3u);
 }
 
