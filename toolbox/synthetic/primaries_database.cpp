@@ -286,8 +286,12 @@ float squared_distance(const colour_coordinates& a, const colour_coordinates& b)
 } // namespace
 
 void synthetic__install_primaries() {
-    synthetic__install_primaries_from(
-        sys_clr_env__file(location_synthetic_curves, primaries_directory_name));
+    // The resource installation makes the synthetic-curve location. Where it is missing (also
+    // before the environment has started) there is nothing to install, and nothing is created.
+    const std::string& location = sys_clr_env__location(location_synthetic_curves);
+    synthetic__install_primaries_from(directory__exists(location)
+                                          ? path__join(location, primaries_directory_name)
+                                          : std::string());
 }
 
 void synthetic__install_primaries_from(std::string_view directory_text) {

@@ -26,8 +26,8 @@ inline constexpr const char* primaries_installed_suffix = ".installed";
 inline constexpr const char* primaries_lock_name = "Master_Database.lock";
 
 // Installs the primaries of the synthetic-curve data location's "Primaries.res" directory
-// (replacing any database held before). Called by synthetic__start before "Using Database" is
-// registered.
+// (replacing any database held before); an empty database when that location does not exist.
+// Called by synthetic__start before "Using Database" is registered.
 void synthetic__install_primaries();
 // The same for a given primaries directory. A missing directory gives an empty database. An
 // unreadable master is left as it is with a warning, and this start then neither saves nor
