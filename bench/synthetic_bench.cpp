@@ -8,6 +8,7 @@
 #include "toolbox/colour/tristimulus.h"
 #include "toolbox/colour/weights.h"
 #include "toolbox/environment/framework_client.h"
+#include "toolbox/synthetic/primaries_database.h"
 #include "toolbox/synthetic/synthetic.h"
 #include "toolbox/synthetic/synthetic_primaries.h"
 
@@ -71,6 +72,39 @@ void BM_Synthesis(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Synthesis)->Unit(benchmark::kMicrosecond);
+
+// The same syntheses by "Using Database" with the shipped measured reflectances installed: the
+// nearest database curve, adjusted. Beside BM_Synthesis (the generic primaries, which the method
+// uses while its database is empty).
+void BM_SynthesisUsingDatabase(benchmark::State& state) {
+    // Installed once; the benchmark runs last, so the earlier ones keep the generic primaries.
+    if (synthetic__database_size() == 0) {
+        const std::filesystem::path directory =
+            std::filesystem::path(std::getenv("QUASPECT_HOME")) / "Primaries.res";
+        std::filesystem::create_directories(directory);
+        std::filesystem::copy_file(QUASPECT_RESOURCE_DIR "/Corvantix Quaspect XYZ to RGB/"
+                                                         "Quaspect_Global/ColTools.res/"
+                                                         "SynthCrv.res/Primaries.res/"
+                                                         "Measured_Reflectances.col",
+                                   directory / "Measured_Reflectances.col");
+        synthetic__install_primaries_from(directory.string());
+        synthetic__set_current_method(synthetic_using_database);
+    }
+    if (synthetic__database_size() == 0) {
+        state.SkipWithError("no primaries database");
+        return;
+    }
+    const std::vector<colour_coordinates> XYZs = targets();
+    synthetic__compiled_primaries(35, illuminant, observer);
+    std::size_t next = 0;
+    for (auto _ : state) {
+        spectral_curve curve = synthetic__reflectance_from_XYZ(XYZs[next], illuminant, observer);
+        benchmark::DoNotOptimize(curve.data.data());
+        next = (next + 1) % XYZs.size();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SynthesisUsingDatabase)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
