@@ -2,7 +2,8 @@
 // that is the 81 basis curves, their tristimulus values and the 21,113 inverse matrices; the time
 // of one synthesis once they are compiled; and, as the peer, the same synthesis with the
 // correction search written out plainly (every triple's values in grid order, stopping once the
-// running spread cannot beat the best). Prints the plain search's time over the library's.
+// running spread cannot beat the best); and one synthesis by "Using Database" with the shipped
+// measured reflectances. Prints the plain search's time over the library's and the database's.
 
 #include "platform/com_runtime.h"
 #include "toolbox/colour/curve.h"
@@ -10,6 +11,7 @@
 #include "toolbox/colour/tristimulus.h"
 #include "toolbox/colour/weights.h"
 #include "toolbox/environment/framework_client.h"
+#include "toolbox/synthetic/primaries_database.h"
 #include "toolbox/synthetic/synthetic.h"
 #include "toolbox/synthetic/synthetic_primaries.h"
 
@@ -160,8 +162,42 @@ void BM_Synthesis_PlainSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_Synthesis_PlainSearch)->Unit(benchmark::kMicrosecond);
 
+// The same syntheses by "Using Database" with the shipped measured reflectances installed: the
+// nearest database curve, adjusted. Beside BM_Synthesis (the generic primaries, which the method
+// uses while its database is empty).
+void BM_SynthesisUsingDatabase(benchmark::State& state) {
+    // Installed once; the benchmark runs last, so the earlier ones keep the generic primaries.
+    if (synthetic__database_size() == 0) {
+        const std::filesystem::path directory =
+            std::filesystem::path(std::getenv("QUASPECT_HOME")) / "Primaries.res";
+        std::filesystem::create_directories(directory);
+        std::filesystem::copy_file(QUASPECT_RESOURCE_DIR "/Corvantix Quaspect XYZ to RGB/"
+                                                         "Quaspect_Global/ColTools.res/"
+                                                         "SynthCrv.res/Primaries.res/"
+                                                         "Measured_Reflectances.col",
+                                   directory / "Measured_Reflectances.col");
+        synthetic__install_primaries_from(directory.string());
+        synthetic__set_current_method(synthetic_using_database);
+    }
+    if (synthetic__database_size() == 0) {
+        state.SkipWithError("no primaries database");
+        return;
+    }
+    const std::vector<colour_coordinates> XYZs = targets();
+    synthetic__compiled_primaries(35, illuminant, observer);
+    std::size_t next = 0;
+    for (auto _ : state) {
+        spectral_curve curve = synthetic__reflectance_from_XYZ(XYZs[next], illuminant, observer);
+        benchmark::DoNotOptimize(curve.data.data());
+        next = (next + 1) % XYZs.size();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SynthesisUsingDatabase)->Unit(benchmark::kMicrosecond);
+
 double library_seconds = 0;
 double plain_seconds = 0;
+double database_seconds = 0;
 
 // Keeps the per-iteration times of the syntheses for the ratio.
 class ratio_reporter : public benchmark::ConsoleReporter {
@@ -176,6 +212,8 @@ public:
             const std::string name = run.benchmark_name();
             if (name.rfind("BM_Synthesis_PlainSearch", 0) == 0)
                 plain_seconds = seconds;
+            else if (name.rfind("BM_SynthesisUsingDatabase", 0) == 0)
+                database_seconds = seconds;
             else if (name.rfind("BM_Synthesis", 0) == 0)
                 library_seconds = seconds;
         }
@@ -227,5 +265,9 @@ int main(int argc, char** argv) {
         std::printf("one synthesis after compilation: library %.1f us, plain search %.1f us, "
                     "plain search time / library time = %.2f\n",
                     library_seconds * 1e6, plain_seconds * 1e6, plain_seconds / library_seconds);
+    if (database_seconds > 0 && plain_seconds > 0)
+        std::printf("one synthesis by Using Database: %.1f us, plain search time / its time = "
+                    "%.2f\n",
+                    database_seconds * 1e6, plain_seconds / database_seconds);
     return same == XYZs.size() ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #include "toolbox/synthetic/synthetic.h"
 
+#include "toolbox/synthetic/primaries_database.h"
 #include "toolbox/synthetic/synthetic_primaries.h"
 #include "toolbox/synthetic/synthetic_settings.h"
 
@@ -99,6 +100,19 @@ spectral_curve generate_generic_primaries(float X, float Y, float Z, std::uint32
                           synthetic_generic_primaries);
 }
 
+// The nearest database curve adjusted to the target; the generic primaries while the database is
+// empty.
+spectral_curve generate_using_database(float X, float Y, float Z, std::uint32_t illuminant,
+                                       std::uint32_t observer, std::uint32_t points) {
+    if (synthetic__database_size() == 0)
+        return generate_generic_primaries(X, Y, Z, illuminant, observer, points);
+    const std::int32_t count = static_cast<std::int32_t>(points);
+    const spectral_curve& start =
+        synthetic__nearest_database_curve({X, Y, Z}, illuminant, observer, count);
+    return with_generator(synthetic__adjust_curve({X, Y, Z}, illuminant, observer, count, &start),
+                          synthetic_using_database);
+}
+
 constexpr const char* adjusting_name = "Adjusting Standard";
 constexpr const char* adjusting_description = "Adjusting Standard, the generation speed is fast";
 constexpr const char* database_name = "Using Database";
@@ -107,9 +121,10 @@ constexpr const char* database_description =
     "Using Database, stored in tanagrin.res\\coltools.res\\SynthCrv.res\\primaries.res";
 constexpr const char* generic_name = "Using Generic Primaries";
 
-// This build holds no primaries database: "Using Database" reports the database as not found
-// and, as it does whenever the database is empty, generates from the generic primaries.
+// Without colours in the database "Using Database" reports the database as not found.
 std::string database_method_name() {
+    if (synthetic__database_size() > 0)
+        return database_name;
     return std::string(database_name) + database_missing;
 }
 
@@ -119,8 +134,8 @@ void install_adjusting_standard() {
 }
 
 void install_using_database() {
-    synthetic__install_method(synthetic_using_database, false, database_method_name(), nullptr,
-                              nullptr, generate_generic_primaries);
+    synthetic__install_method(synthetic_using_database, synthetic__database_size() > 0,
+                              database_method_name(), nullptr, nullptr, generate_using_database);
 }
 
 void install_generic_primaries() {
@@ -245,6 +260,7 @@ void synthetic__start() {
     try {
         synthetic__register_method(synthetic_adjusting_standard, adjusting_name,
                                    adjusting_description, install_adjusting_standard);
+        synthetic__install_primaries();
         synthetic__register_method(synthetic_using_database, database_method_name(),
                                    database_description, install_using_database);
         synthetic__register_method(synthetic_generic_primaries, generic_name, generic_name,
@@ -259,6 +275,7 @@ void synthetic__start() {
 }
 
 void synthetic__stop() {
+    synthetic__release_database();
     synthetic__primaries_stop();
     synthetic.current.reset();
     synthetic.registry.clear();

@@ -85,10 +85,11 @@ std::uint32_t synthetic__registry_count();
 
 // ---- Module life ------------------------------------------------------------------------------
 
-// Registers the library's three methods and makes "Using Database" current. Called by the
-// library start after the Framework's translation interfaces are connected; a second call while
-// started does nothing.
+// Registers the library's three methods, installing the primaries database before "Using
+// Database" (registered as "Using Database (Database not found)" while the database is empty),
+// and makes "Using Database" current. Called by the library start after the Framework's
+// translation interfaces are connected; a second call while started does nothing.
 void synthetic__start();
-// Frees the basis sets and compiled primaries, drops the current method, empties the registry and
-// drops the standard curve.
+// Releases the primaries database, frees the basis sets and compiled primaries, drops the current
+// method, empties the registry and drops the standard curve.
 void synthetic__stop();

@@ -53,6 +53,9 @@ void add_colour_file_commands(CLI::App& app, const tool_options& options,
 // "colours sort" and "colours select", added to the "colours" command of the colour files.
 void add_colour_set_commands(CLI::App& app, const tool_options& options, std::function<int()>& run);
 
+// "primaries" and "primaries nearest X Y Z": the primaries database of "Using Database".
+void add_primaries_commands(CLI::App& app, const tool_options& options, std::function<int()>& run);
+
 // Commands that need no registered component and must not register it automatically.
 inline constexpr const char* commands_without_registration[] = {"register", "unregister"};
 

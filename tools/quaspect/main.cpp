@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
     add_colour_set_commands(app, options, run);
     add_image_file_commands(app, options, run);
     add_import_commands(app, options, run);
+    add_primaries_commands(app, options, run);
 
     try {
         app.parse(argc, argv);

@@ -1,0 +1,504 @@
+#include "toolbox/synthetic/primaries_database.h"
+
+#include "platform/registry.h"
+#include "tests/support/test_home.h"
+#include "toolbox/base_colour/colour_set.h"
+#include "toolbox/environment/environment.h"
+#include "toolbox/files/colour_set_file.h"
+#include "toolbox/files/qtx_file.h"
+#include "toolbox/synthetic/synthetic_settings.h"
+
+#include "synthetic_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using quaspect_test::read_file;
+using quaspect_test::write_file;
+
+namespace {
+
+constexpr const char* installing = "Installing Curve-Generation Primaries: ";
+
+// A new user's home stocked from the shipped resources, so that the primaries directory holds
+// the shipped measured reflectances until a test empties it.
+class primaries_database : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CoInitialize(nullptr);
+        ASSERT_EQ(registry::set_value(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvantix", "CommonDir",
+                                      QUASPECT_RESOURCE_DIR),
+                  S_OK);
+        ASSERT_EQ(register_module(LOCATIONS_PATH), S_OK);
+        ASSERT_EQ(register_module(FRAMEWORK_PATH), S_OK);
+        testing::internal::CaptureStdout();
+        sys_clr_env__start();
+        framework__start();
+        weights__start();
+        curve__start();
+        testing::internal::GetCapturedStdout();
+        directory = sys_clr_env__file(location_synthetic_curves, primaries_directory_name);
+        master = directory / primaries_master_name;
+    }
+    void TearDown() override {
+        synthetic__stop();
+        curve__stop();
+        weights__stop();
+        framework__stop();
+        sys_clr_env__stop();
+        CoFreeUnusedLibraries();
+        CoUninitialize();
+    }
+
+    void empty_directory() {
+        for (const auto& entry : fs::directory_iterator(directory))
+            fs::remove(entry.path());
+    }
+
+    // A library start of the synthetic module, which installs the primaries; answers what it
+    // wrote.
+    std::string start() {
+        synthetic__stop();
+        testing::internal::CaptureStdout();
+        synthetic__start();
+        return testing::internal::GetCapturedStdout();
+    }
+
+    std::vector<std::string> names() const {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(directory))
+            found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
+    fs::path directory;
+    fs::path master;
+};
+
+// A measured reflectance of 35 points from 380 nm every 10 nm: a band of 85 % over a 5 % base.
+colour band(const char* name, float centre, float width) {
+    colour c = colour__build_curve(curve_source_measured, 35, 380, 10);
+    c.curve.bandpass_corrected = true;
+    for (std::size_t i = 0; i < c.curve.data.size(); ++i) {
+        const float wavelength = 380.0f + 10.0f * static_cast<float>(i);
+        const float z = (wavelength - centre) / width;
+        // Two decimals, so that every file form holds the same values.
+        c.curve.data[i] = std::round((5.0f + 85.0f * std::exp(-z * z)) * 100.0f) / 100.0f;
+    }
+    colour__set_name(c, name);
+    return c;
+}
+
+void write_qtx(const fs::path& path, const std::vector<timed_colour>& colours) {
+    standard_and_batches file;
+    file.standard = colours.front();
+    file.batches.assign(colours.begin() + 1, colours.end());
+    colour__write_qtx_colours(path.string(), file);
+}
+
+std::vector<timed_colour> bands(int count, std::uint32_t time) {
+    std::vector<timed_colour> colours;
+    for (int k = 0; k < count; ++k) {
+        const std::string name = "band " + std::to_string(k);
+        colours.push_back({band(name.c_str(), 400.0f + 300.0f * float(k) / float(count), 30.0f),
+                           time + static_cast<std::uint32_t>(k)});
+    }
+    return colours;
+}
+
+std::vector<std::string> lines_with(const std::string& text, const std::string& part) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string line = text.substr(start, end - start);
+        if (line.find(part) != std::string::npos)
+            lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+// A flat curve on the grid of 35 points, as the synthesis integrates it.
+spectral_curve on_grid_flat(float value) {
+    spectral_curve curve;
+    curve.data.assign(35, value);
+    curve.first_wavelength = 380;
+    curve.wavelength_step_size = 10;
+    curve.source_kind = curve_source_synthetic;
+    curve.bandpass_corrected = true;
+    return curve;
+}
+
+// A random smooth reflectance: a base and three Gaussian bumps or dips, kept within 1 .. 99 %.
+spectral_curve random_smooth_curve(std::mt19937& random) {
+    std::uniform_real_distribution<float> base(5.0f, 80.0f), height(-40.0f, 60.0f),
+        centre(380.0f, 720.0f), width(20.0f, 150.0f);
+    spectral_curve curve = visible_curve();
+    const float b = base(random);
+    float h[3], c[3], w[3];
+    for (int k = 0; k < 3; ++k) {
+        h[k] = height(random);
+        c[k] = centre(random);
+        w[k] = width(random);
+    }
+    for (std::size_t i = 0; i < curve.data.size(); ++i) {
+        const float wavelength = 400.0f + 10.0f * float(i);
+        float v = b;
+        for (int k = 0; k < 3; ++k)
+            v += h[k] * std::exp(-std::pow((wavelength - c[k]) / w[k], 2.0f));
+        curve.data[i] = std::clamp(v, 1.0f, 99.0f);
+    }
+    return curve;
+}
+
+TEST_F(primaries_database, AQtxFileIsInstalledOnceAndTheMasterIsReadInPlaceAfterwards) {
+    empty_directory();
+    const fs::path dropped = directory / "drop.qtx";
+    write_qtx(dropped, {{band("red", 620, 40), 1700000000}, {band("green", 530, 40), 1700000100}});
+    const std::string dropped_bytes = read_file(dropped);
+
+    const std::string said = start();
+    EXPECT_EQ(lines_with(said, installing),
+              std::vector<std::string>{installing + dropped.string()});
+    EXPECT_EQ(names(), (std::vector<std::string>{"Master_Database.col", "Master_Database.lock",
+                                                 "drop.qtx.installed"}));
+    EXPECT_EQ(read_file(directory / "drop.qtx.installed"), dropped_bytes);
+    const std::string master_bytes = read_file(master);
+    EXPECT_EQ(master_bytes.substr(0, 8), std::string("\x00\x03\xA8\xE5\x00\x00\x00\x04", 8));
+    const std::optional<colour_set> held = colour_set__read(master.string());
+    ASSERT_TRUE(held);
+    ASSERT_EQ(colour_set__count(*held), 2);
+    EXPECT_EQ(colour_set__name(*held, 1), "red");
+    EXPECT_EQ(colour_set__time(*held, 2), 1700000100u);
+    EXPECT_TRUE(
+        curve__equal(colour_set__entry(*held, 2)->value.curve, band("green", 530, 40).curve));
+
+    EXPECT_EQ(synthetic__database_size(), 2u);
+    EXPECT_EQ(synthetic__method_name(synthetic_using_database), "Using Database");
+    EXPECT_TRUE(synthetic__method_available(synthetic_using_database));
+    EXPECT_EQ(synthetic__current_method_name(), "Using Database");
+
+    // The next start reads the master alone and writes nothing.
+    const std::string again = start();
+    EXPECT_EQ(lines_with(again, installing),
+              std::vector<std::string>{installing + master.string()});
+    EXPECT_EQ(read_file(master), master_bytes);
+    EXPECT_EQ(synthetic__database_size(), 2u);
+}
+
+TEST_F(primaries_database, FilesAreReadByNameWithoutDuplicatesOrColoursOfOtherKinds) {
+    empty_directory();
+    colour_set a = colour_set__create();
+    colour lab;
+    lab.kind = colour_CIE_Lab;
+    lab.coordinates = {50, 10, 10};
+    colour__set_name(lab, "not a curve");
+    colour_set__add(a, lab, 1700000000);
+    colour_set__add(a, band("green", 530, 40), 1700000000);
+    ASSERT_TRUE(colour_set__write(a, (directory / "a.col").string()));
+    // The same named colour with the same time in two files; the same colour at another time is
+    // another entry.
+    write_qtx(directory / "b.qtx",
+              {{band("red", 620, 40), 1700000000}, {band("blue", 450, 30), 7}});
+    write_qtx(directory / "c.qtx",
+              {{band("red", 620, 40), 1700000000}, {band("red", 620, 40), 1700000001}});
+
+    const std::string said = start();
+    EXPECT_EQ(lines_with(said, installing),
+              (std::vector<std::string>{installing + (directory / "a.col").string(),
+                                        installing + (directory / "b.qtx").string(),
+                                        installing + (directory / "c.qtx").string()}));
+    const std::vector<std::string> warnings = lines_with(said, "WARNING");
+    ASSERT_EQ(warnings.size(), 1u) << said;
+    EXPECT_NE(warnings[0].find("1 colours skipped: not reflectance curves"), std::string::npos);
+    EXPECT_NE(warnings[0].find((directory / "a.col").string()), std::string::npos);
+
+    const std::optional<colour_set> held = colour_set__read(master.string());
+    ASSERT_TRUE(held);
+    std::vector<std::string> held_names;
+    for (const colour_set_entry& entry : held->entries)
+        held_names.push_back(*entry.value.name + " " + std::to_string(entry.time));
+    EXPECT_EQ(held_names, (std::vector<std::string>{"green 1700000000", "red 1700000000", "blue 7",
+                                                    "red 1700000001"}));
+    EXPECT_EQ(synthetic__database_size(), 4u);
+}
+
+// Damaged masters: a newer version, a file cut short, another magic.
+TEST_F(primaries_database, AnUnreadableMasterIsLeftAsItIsAndNothingIsInstalledBesideIt) {
+    colour_set valid = colour_set__create();
+    colour_set__add(valid, band("kept", 600, 50), 5);
+    const fs::path scratch = quaspect_test::home() / "valid.col";
+    ASSERT_TRUE(colour_set__write(valid, scratch.string()));
+    const std::string valid_bytes = read_file(scratch);
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"newer version",
+         std::string("\x00\x03\xA8\xE5\x00\x00\x00\x09", 8) + valid_bytes.substr(8)},
+        {"cut short", valid_bytes.substr(0, valid_bytes.size() - 9)},
+        {"another magic", "not a colour set at all"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        empty_directory();
+        write_file(master, c.bytes);
+        const fs::path dropped = directory / "drop.qtx";
+        write_qtx(dropped, bands(2, 100));
+
+        std::string said;
+        ASSERT_NO_THROW(said = start());
+        EXPECT_EQ(read_file(master), c.bytes);
+        EXPECT_TRUE(fs::exists(dropped)) << "renamed although the master could not take it";
+        EXPECT_FALSE(fs::exists(directory / "drop.qtx.installed"));
+        const std::vector<std::string> warnings = lines_with(said, "WARNING");
+        ASSERT_FALSE(warnings.empty()) << said;
+        EXPECT_NE(warnings.back().find(master.string()), std::string::npos) << said;
+        // This start still works with the colours it could read.
+        EXPECT_EQ(synthetic__database_size(), 2u);
+        EXPECT_EQ(synthetic__current_method_name(), "Using Database");
+    }
+}
+
+// Limits the size of files this process may write while it lives.
+struct file_size_limit {
+    rlimit old{};
+    explicit file_size_limit(rlim_t bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        rlimit next = old;
+        next.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &next);
+    }
+    ~file_size_limit() { ::setrlimit(RLIMIT_FSIZE, &old); }
+};
+
+TEST_F(primaries_database, AMasterThatCannotBeWrittenLosesNothing) {
+    empty_directory();
+    write_qtx(directory / "first.qtx", bands(5, 100));
+    start();
+    const std::string before = read_file(master);
+    ASSERT_FALSE(before.empty());
+    const fs::path second = directory / "second.qtx";
+    write_qtx(second, bands(12, 200));
+
+    std::string said;
+    {
+        // Room for the messages of this start, not for the grown master.
+        const file_size_limit limit(before.size() + 1500);
+        said = start();
+    }
+    EXPECT_EQ(read_file(master), before);
+    EXPECT_TRUE(fs::exists(second));
+    EXPECT_EQ(names(), (std::vector<std::string>{"Master_Database.col", "Master_Database.lock",
+                                                 "first.qtx.installed", "second.qtx"}))
+        << "no temporary file is left behind";
+    EXPECT_NE(said.find("the master file cannot be written"), std::string::npos) << said;
+    EXPECT_EQ(synthetic__database_size(), 17u);
+
+    // Once the master can grow, the next start installs the file.
+    start();
+    EXPECT_TRUE(fs::exists(directory / "second.qtx.installed"));
+    const std::optional<colour_set> held = colour_set__read(master.string());
+    ASSERT_TRUE(held);
+    EXPECT_EQ(colour_set__count(*held), 17);
+}
+
+TEST_F(primaries_database, AnUnreadablePrimariesFileIsNamedAndSetAside) {
+    empty_directory();
+    colour_set colours = colour_set__create();
+    colour_set__add(colours, band("lost", 500, 40), 9);
+    const fs::path bad = directory / "bad.col";
+    ASSERT_TRUE(colour_set__write(colours, bad.string()));
+    const std::string cut = read_file(bad).substr(0, 60); // cut inside its first colour
+    write_file(bad, cut);
+    write_qtx(directory / "good.qtx", bands(3, 100));
+
+    std::string said;
+    ASSERT_NO_THROW(said = start());
+    const std::vector<std::string> warnings = lines_with(said, "WARNING");
+    ASSERT_EQ(warnings.size(), 1u) << said;
+    EXPECT_NE(warnings[0].find("unreadable primaries file"), std::string::npos);
+    EXPECT_NE(warnings[0].find(bad.string()), std::string::npos);
+    EXPECT_EQ(read_file(directory / "bad.col.installed"), cut);
+    EXPECT_TRUE(fs::exists(directory / "good.qtx.installed"));
+    EXPECT_EQ(synthetic__database_size(), 3u);
+}
+
+// Another process holds the directory's lock while it drops a file: the start waits for it and
+// then installs what the directory holds by then.
+TEST_F(primaries_database, AStartWaitsForTheDirectoryLockAndListsTheFilesAfterIt) {
+    empty_directory();
+    write_qtx(directory / "a.qtx", bands(1, 100));
+    write_qtx(directory / "b.qtx", bands(2, 200));
+    fs::rename(directory / "b.qtx", directory / "b.ready"); // not a colour file yet
+    int locked[2];
+    ASSERT_EQ(::pipe(locked), 0);
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        const int fd = ::open((directory / primaries_lock_name).c_str(), O_RDWR | O_CREAT, 0666);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
+            ::_exit(1);
+        (void)!::write(locked[1], "L", 1);
+        ::usleep(300000);
+        ::rename((directory / "b.ready").c_str(), (directory / "b.qtx").c_str());
+        ::_exit(0); // closing the file releases the lock
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(locked[0], &byte, 1), 1);
+    start();
+    int status = 0;
+    ASSERT_EQ(::waitpid(other, &status, 0), other);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ::close(locked[0]);
+    ::close(locked[1]);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Master_Database.col", "Master_Database.lock",
+                                                 "a.qtx.installed", "b.qtx.installed"}));
+    EXPECT_EQ(synthetic__database_size(), 3u);
+}
+
+// The shipped database: each measured colour, on the grid of the synthesis, is found for its
+// own XYZ and comes back unchanged; a target nearer its own grey starts from the flat curve.
+TEST_F(primaries_database, TheSearchStopsOnADatabaseCurveAndPrefersTheGreyWhenNearer) {
+    start();
+    ASSERT_EQ(synthetic__database_size(), 38u);
+    const std::optional<colour_set> shipped = colour_set__read(
+        (directory / ("Measured_Reflectances.col" + std::string(primaries_installed_suffix)))
+            .string());
+    ASSERT_TRUE(shipped);
+    for (const test_pair pair : {D65_10, A_2}) {
+        std::uint32_t index = 0;
+        for (const colour_set_entry& entry : shipped->entries) {
+            SCOPED_TRACE(*entry.value.name + " under " + std::to_string(pair.illuminant));
+            spectral_curve on_grid = colour__fit_curve_to_specification(entry.value.curve, 35, 16);
+            on_grid.bandpass_corrected = true;
+            const colour_coordinates target =
+                tristimulus__integrate(on_grid, pair.illuminant, pair.observer);
+            const spectral_curve& start =
+                synthetic__nearest_database_curve(target, pair.illuminant, pair.observer, 35);
+            EXPECT_EQ(start.data, on_grid.data);
+            const std::optional<synthetic_database_choice> choice =
+                synthetic__last_database_choice();
+            ASSERT_TRUE(choice && choice->index);
+            EXPECT_EQ(*choice->index, index++);
+            EXPECT_EQ(choice->name, *entry.value.name);
+            EXPECT_LT(choice->delta_E, 0.023f); // squared distance within the tolerance
+
+            const spectral_curve made =
+                synthetic__generate(target, pair.illuminant, pair.observer, 35);
+            EXPECT_EQ(made.source_number, synthetic_using_database);
+            EXPECT_EQ(made.data, on_grid.data);
+        }
+
+        // A grey of Y 40, a little yellow: its own grey is nearer than any measured colour.
+        spectral_curve flat = on_grid_flat(40.0f);
+        colour_coordinates target = tristimulus__integrate(flat, pair.illuminant, pair.observer);
+        target[2] *= 0.985f;
+        const spectral_curve& start =
+            synthetic__nearest_database_curve(target, pair.illuminant, pair.observer, 35);
+        EXPECT_EQ(start.data, std::vector<float>(35, target[1]));
+        const std::optional<synthetic_database_choice> choice = synthetic__last_database_choice();
+        ASSERT_TRUE(choice);
+        EXPECT_FALSE(choice->index);
+        const colour_coordinates grey =
+            tristimulus__integrate(on_grid_flat(target[1]), pair.illuminant, pair.observer);
+        EXPECT_NEAR(choice->delta_E, delta_E(grey, target, pair), 1e-4f);
+        EXPECT_GT(choice->delta_E, 0.5f);
+        const spectral_curve made = synthetic__generate(target, pair.illuminant, pair.observer, 35);
+        EXPECT_EQ(made.source_number, synthetic_using_database);
+        EXPECT_LT(
+            delta_E(tristimulus__integrate(made, pair.illuminant, pair.observer), target, pair),
+            0.01f);
+    }
+}
+
+TEST_F(primaries_database, RandomSmoothCurvesComeBackThroughTheDatabaseMethod) {
+    start();
+    ASSERT_EQ(synthetic__current_method(), synthetic_using_database);
+    ASSERT_GT(synthetic__database_size(), 0u);
+    std::mt19937 random(20261212);
+    for (const test_pair pair : {D65_10, A_2}) {
+        SCOPED_TRACE(testing::Message() << "pair " << pair.illuminant << "/" << pair.observer);
+        float worst = 0;
+        for (int n = 0; n < 150; ++n) {
+            const spectral_curve source = random_smooth_curve(random);
+            const colour_coordinates XYZ =
+                tristimulus__integrate(source, pair.illuminant, pair.observer);
+            const spectral_curve curve =
+                synthetic__reflectance_from_XYZ(XYZ, pair.illuminant, pair.observer);
+            ASSERT_EQ(curve.points(), 35);
+            EXPECT_EQ(curve.source_number, synthetic_using_database);
+            const colour_coordinates back =
+                tristimulus__integrate(curve, pair.illuminant, pair.observer);
+            const float difference = delta_E(back, XYZ, pair);
+            worst = std::max(worst, difference);
+            EXPECT_LT(difference, 0.01f)
+                << "curve " << n << ": XYZ " << XYZ[0] << ", " << XYZ[1] << ", " << XYZ[2]
+                << " came back as " << back[0] << ", " << back[1] << ", " << back[2];
+        }
+        RecordProperty(pair.illuminant == 1 ? "worst_dE_D65_10" : "worst_dE_A_2",
+                       std::to_string(worst));
+    }
+}
+
+// The shipped file is what the library itself writes for those colours: rewritten by the
+// library, every byte after the header's texts is the same.
+TEST(ShippedPrimaries, AreMeasuredReflectancesInTheLibrarysOwnFileForm) {
+    const std::string path = QUASPECT_RESOURCE_DIR
+        "/Corvantix Quaspect XYZ to RGB/Quaspect_Global/ColTools.res/SynthCrv.res/Primaries.res/"
+        "Measured_Reflectances.col";
+    std::optional<colour_set> shipped = colour_set__read(path);
+    ASSERT_TRUE(shipped);
+    ASSERT_EQ(colour_set__count(*shipped), 38);
+    const colour_set_entry& first = *colour_set__first(*shipped);
+    const colour_set_entry& last = shipped->entries.back();
+    EXPECT_EQ(first.value.name, "ColorChecker dark skin");
+    EXPECT_EQ(last.value.name, "CIE TCS14");
+    for (const colour_set_entry& entry : shipped->entries) {
+        SCOPED_TRACE(*entry.value.name);
+        EXPECT_EQ(entry.value.kind, colour_reflectance);
+        EXPECT_EQ(entry.value.curve.points(), 81);
+        EXPECT_EQ(entry.value.curve.first_wavelength, 380);
+        EXPECT_EQ(entry.value.curve.wavelength_step_size, 5);
+        EXPECT_EQ(entry.value.curve.source_kind, curve_source_measured);
+        EXPECT_TRUE(entry.value.curve.bandpass_corrected);
+    }
+    // The table's first and last values of the first and the last column.
+    EXPECT_EQ(first.value.curve.data.front(), 4.8f);
+    EXPECT_EQ(last.value.curve.data.front(), 3.6f);
+
+    const std::string original = read_file(path);
+    const fs::path copy = quaspect_test::home() / "copy.col";
+    ASSERT_TRUE(colour_set__write(*shipped, copy.string()));
+    const std::string rewritten = read_file(copy);
+    // Magic, version, the description and the last-saved text (which the rewrite renews).
+    const auto texts_end = [](const std::string& bytes) {
+        std::size_t at = 8;
+        for (int text = 0; text < 2; ++text) {
+            const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+            at += 4 + ((std::size_t{p[0]} << 24) | (std::size_t{p[1]} << 16) |
+                       (std::size_t{p[2]} << 8) | p[3]);
+        }
+        return at;
+    };
+    EXPECT_EQ(original.substr(0, 8), rewritten.substr(0, 8));
+    EXPECT_EQ(original.substr(texts_end(original)), rewritten.substr(texts_end(rewritten)));
+}
+
+} // namespace

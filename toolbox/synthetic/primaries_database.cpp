@@ -1,0 +1,411 @@
+#include "toolbox/synthetic/primaries_database.h"
+
+#include "toolbox/base_colour/colour_set.h"
+#include "toolbox/colour/colour.h"
+#include "toolbox/colour/tolerance.h"
+#include "toolbox/colour/translate.h"
+#include "toolbox/colour/tristimulus.h"
+#include "toolbox/environment/environment.h"
+#include "toolbox/files/colour_set_file.h"
+#include "toolbox/files/qtx_file.h"
+#include "toolbox/foundation/directory.h"
+#include "toolbox/foundation/error.h"
+#include "toolbox/foundation/file.h"
+#include "toolbox/foundation/message.h"
+#include "toolbox/foundation/path.h"
+#include "toolbox/synthetic/synthetic_settings.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <exception>
+#include <filesystem>
+#include <list>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr const char* install_function = "synthetic__install_primaries";
+constexpr const char* nearest_function = "synthetic__nearest_database_curve";
+constexpr std::uint32_t generator_database = 16;
+
+// The Lab of every cached curve under one pair, in database order.
+struct pair_entry {
+    std::uint32_t illuminant = 0;
+    std::uint32_t observer = 0;
+    std::vector<colour_coordinates> Lab;
+};
+
+// The database curves on the grid of one point count, and the pairs asked for so far (newest
+// first).
+struct points_cache {
+    std::int32_t points = 0;
+    std::vector<spectral_curve> curves;
+    std::vector<const colour_set_entry*> entries; // the database colour of each curve
+    spectral_curve flat;                          // the flat work curve
+    std::list<pair_entry> pairs;
+};
+
+struct database_state {
+    colour_set database;
+    std::string directory;
+    std::list<points_cache> caches; // newest first
+    std::optional<synthetic_database_choice> last;
+};
+
+database_state state;
+
+// ---- Reading the primaries directory ----------------------------------------------------------
+// Every read and every listing of colour files goes through these two functions.
+
+bool is_qtx_file(const std::string& path) {
+    return path__has_extension(path, "qtx", true) && qtx_file__is_qtx_file(path);
+}
+
+// The colours of a primaries file; none when no reader recognises it. A damaged file raises.
+std::optional<colour_set> read_primaries_file(const std::string& path) {
+    if (colour_set__is_file(path))
+        return colour_set__read(path);
+    if (!is_qtx_file(path))
+        return std::nullopt;
+    standard_and_batches colours;
+    if (!qtx_file__read_qtx_colours(path, colours))
+        return std::nullopt;
+    colour_set set = colour_set__create();
+    colour_set__add(set, colours.standard.value, colours.standard.time, {}, {}, true);
+    for (const timed_colour& batch : colours.batches)
+        colour_set__add(set, batch.value, batch.time, {}, {}, true);
+    set.file_path = path;
+    set.changed = false;
+    return set;
+}
+
+// The full paths of the colour files in the directory, sorted by name.
+std::vector<std::string> list_primaries_files(const std::string& directory) {
+    common_strings names = directory__list(directory, "", "", false, true);
+    std::vector<std::string> files;
+    for (std::uint32_t i = 0; i < common__strings_count(names); ++i)
+        if (const std::string* path = common__strings_at(names, i))
+            if (colour_set__is_file(*path) || is_qtx_file(*path))
+                files.push_back(*path);
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// ---- Installation -----------------------------------------------------------------------------
+
+// The colour files to install: every one but the master, which is read in place.
+std::vector<std::string> files_to_install(const std::string& directory) {
+    std::vector<std::string> files = list_primaries_files(directory);
+    std::erase_if(files, [](const std::string& path) {
+        return path__name_part(path) == primaries_master_name;
+    });
+    return files;
+}
+
+// An exclusive advisory lock on the lock file of the primaries directory while it lives. Closing
+// the file (also when the process dies) releases the lock.
+class directory_lock {
+public:
+    explicit directory_lock(const std::string& directory) {
+        const std::string path = path__join(directory, primaries_lock_name);
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd_ < 0)
+            return;
+        int result = 0;
+        do
+            result = ::flock(fd_, LOCK_EX);
+        while (result != 0 && errno == EINTR);
+        if (result != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    directory_lock(const directory_lock&) = delete;
+    directory_lock& operator=(const directory_lock&) = delete;
+    ~directory_lock() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+void announce(const std::string& path) {
+    // Start-up information: shown wherever the library's banner is.
+    message__write_kind(message_kind::banner,
+                        "Installing Curve-Generation Primaries: " + path + "\n", false);
+}
+
+// The file's colours, or none (after a warning naming it) when it cannot be read.
+std::optional<colour_set> read_or_warn(const std::string& path) {
+    std::optional<colour_set> set;
+    try {
+        set = read_primaries_file(path);
+    } catch (const E_tanagrin_exception&) {
+        set.reset(); // the reader has told why
+    } catch (const std::exception&) {
+        set.reset();
+    }
+    if (!set)
+        warning__report_detail(install_function, "unreadable primaries file", path);
+    return set;
+}
+
+// Removes the colours that are not reflectance curves, with a warning naming the file.
+void keep_reflectances(colour_set& set, const std::string& path) {
+    std::size_t skipped = 0;
+    for (auto entry = set.entries.begin(); entry != set.entries.end();) {
+        if (entry->value.kind == colour_reflectance) {
+            ++entry;
+        } else {
+            entry = set.entries.erase(entry);
+            ++skipped;
+        }
+    }
+    if (skipped > 0)
+        warning__report_detail(install_function,
+                               std::to_string(skipped) + " colours skipped: not reflectance curves",
+                               path);
+}
+
+enum class master_state { missing, read, unreadable };
+
+// Reads the master in place into the empty database (duplicates allowed, as it holds them).
+master_state read_master(colour_set& database) {
+    const std::string path = database.file_path;
+    std::error_code error;
+    if (std::filesystem::symlink_status(path, error).type() ==
+        std::filesystem::file_type::not_found)
+        return master_state::missing;
+    announce(path);
+    std::optional<colour_set> master = read_or_warn(path);
+    if (!master)
+        return master_state::unreadable;
+    keep_reflectances(*master, path);
+    colour_set__merge(database, *master, true);
+    return master_state::read;
+}
+
+void set_aside(const std::string& path) {
+    const std::string target = path + primaries_installed_suffix;
+    bool moved = false;
+    try {
+        moved = file__move(path, target);
+    } catch (const E_tanagrin_exception&) {
+        moved = false;
+    }
+    if (!moved)
+        warning__report_detail(install_function, "primaries file not renamed", path);
+}
+
+// ---- Caches -----------------------------------------------------------------------------------
+
+// The curve fitted to the grid of `grid` and laid on it: grid wavelengths before its first value
+// take that value, those after its last take the last one, the others its value there
+// (interpolated linearly between neighbours). The adjustment of "Using Database" integrates its
+// starting curve on this grid as a bandpass-corrected curve, so the cache does the same.
+spectral_curve on_grid(const spectral_curve& curve, const spectral_curve& grid) {
+    const spectral_curve fitted =
+        colour__fit_curve_to_specification(curve, grid.points(), generator_database);
+    spectral_curve laid = grid;
+    std::fill(laid.data.begin(), laid.data.end(), 0.0f);
+    if (fitted.data.empty())
+        return laid;
+    const std::int64_t first = fitted.first_wavelength;
+    const std::int64_t step = std::max<std::int32_t>(fitted.wavelength_step_size, 1);
+    const std::int64_t last = first + step * (fitted.points() - 1);
+    for (std::size_t i = 0; i < laid.data.size(); ++i) {
+        const std::int64_t wavelength =
+            grid.first_wavelength + static_cast<std::int64_t>(i) * grid.wavelength_step_size;
+        if (wavelength <= first) {
+            laid.data[i] = fitted.data.front();
+        } else if (wavelength >= last) {
+            laid.data[i] = fitted.data.back();
+        } else {
+            const std::size_t below = static_cast<std::size_t>((wavelength - first) / step);
+            const std::int64_t offset = (wavelength - first) % step;
+            const float low = fitted.data[below];
+            const float high = offset == 0 ? low : fitted.data[below + 1];
+            laid.data[i] =
+                low + (high - low) * static_cast<float>(offset) / static_cast<float>(step);
+        }
+    }
+    return laid;
+}
+
+points_cache& cache_for(std::int32_t points) {
+    for (points_cache& cache : state.caches)
+        if (cache.points == points)
+            return cache;
+    points_cache cache;
+    cache.points = points;
+    init_spectral_data_source(cache.flat, curve_source_synthetic, points,
+                              colour__first_wavelength(points),
+                              colour__wavelength_step_size(points));
+    cache.flat.source_number = generator_database;
+    cache.flat.bandpass_corrected = true;
+    for (const colour_set_entry& entry : state.database.entries) {
+        cache.curves.push_back(on_grid(entry.value.curve, cache.flat));
+        cache.entries.push_back(&entry);
+    }
+    state.caches.push_front(std::move(cache));
+    return state.caches.front();
+}
+
+const pair_entry& pair_for(points_cache& cache, std::uint32_t illuminant, std::uint32_t observer) {
+    for (const pair_entry& entry : cache.pairs)
+        if (entry.illuminant == illuminant && entry.observer == observer)
+            return entry;
+    pair_entry entry;
+    entry.illuminant = illuminant;
+    entry.observer = observer;
+    entry.Lab.reserve(cache.curves.size());
+    for (const spectral_curve& curve : cache.curves)
+        entry.Lab.push_back(translate__XYZ_to_Lab(
+            tristimulus__integrate(curve, illuminant, observer), illuminant, observer));
+    cache.pairs.push_front(std::move(entry));
+    return cache.pairs.front();
+}
+
+float squared_distance(const colour_coordinates& a, const colour_coordinates& b) {
+    const float dL = a[0] - b[0];
+    const float da = a[1] - b[1];
+    const float db = a[2] - b[2];
+    return dL * dL + da * da + db * db;
+}
+
+} // namespace
+
+void synthetic__install_primaries() {
+    // The resource installation makes the synthetic-curve location. Where it is missing (also
+    // before the environment has started) there is nothing to install, and nothing is created.
+    const std::string& location = sys_clr_env__location(location_synthetic_curves);
+    synthetic__install_primaries_from(directory__exists(location)
+                                          ? path__join(location, primaries_directory_name)
+                                          : std::string());
+}
+
+void synthetic__install_primaries_from(std::string_view directory_text) {
+    synthetic__release_database();
+    const std::string directory(directory_text);
+    state.directory = directory;
+    colour_set& database = state.database;
+    database.file_path = path__join(directory, primaries_master_name);
+    database.allow_duplicates = true;
+    if (!directory__exists(directory))
+        return;
+
+    std::vector<std::string> listed = files_to_install(directory);
+    std::optional<directory_lock> lock;
+    if (!listed.empty()) {
+        lock.emplace(directory);
+        // Another process may have installed them while this one waited for the lock.
+        listed = files_to_install(directory);
+    }
+    const master_state master = read_master(database);
+    database.allow_duplicates = false;
+
+    std::uint32_t added = 0;
+    for (const std::string& path : listed) {
+        if (!file__exists(path))
+            continue;
+        announce(path);
+        std::optional<colour_set> colours = read_or_warn(path);
+        if (!colours)
+            continue;
+        keep_reflectances(*colours, path);
+        added += colour_set__merge(database, *colours, true);
+    }
+    if (listed.empty())
+        return;
+
+    // The files are renamed only once every colour they gave is safely in the master.
+    if (master == master_state::unreadable) {
+        warning__report_detail(install_function,
+                               "primaries left in place: the master file is unreadable",
+                               database.file_path);
+        return;
+    }
+    if (!lock || !lock->held()) {
+        warning__report_detail(
+            install_function, "primaries left in place: the directory cannot be locked", directory);
+        return;
+    }
+    if (added > 0 && !colour_set__save(database)) {
+        warning__report_detail(install_function,
+                               "primaries left in place: the master file cannot be written",
+                               database.file_path);
+        return;
+    }
+    for (const std::string& path : listed)
+        if (file__exists(path))
+            set_aside(path);
+}
+
+const std::string& synthetic__database_directory() {
+    return state.directory;
+}
+
+std::uint32_t synthetic__database_size() {
+    return static_cast<std::uint32_t>(state.database.entries.size());
+}
+
+const spectral_curve& synthetic__nearest_database_curve(const colour_coordinates& target,
+                                                        std::uint32_t illuminant,
+                                                        std::uint32_t observer,
+                                                        std::int32_t points) {
+    if (points < 1 || static_cast<std::uint32_t>(points) > synthetic_max_points)
+        error__report(nearest_function, "value out of range");
+    points_cache& cache = cache_for(points);
+    const pair_entry& pair = pair_for(cache, illuminant, observer);
+    const colour_coordinates target_Lab = translate__XYZ_to_Lab(target, illuminant, observer);
+
+    // A neutral grey of the target's Y is the curve to beat.
+    std::fill(cache.flat.data.begin(), cache.flat.data.end(), target[1]);
+    const colour_coordinates flat_Lab = translate__XYZ_to_Lab(
+        tristimulus__integrate(cache.flat, illuminant, observer), illuminant, observer);
+    float best = squared_distance(flat_Lab, target_Lab);
+    std::optional<std::size_t> chosen;
+    for (std::size_t i = 0; i < pair.Lab.size(); ++i) {
+        if (best <= tolerance)
+            break;
+        const float d = squared_distance(pair.Lab[i], target_Lab);
+        if (best - d > tolerance) {
+            best = d;
+            chosen = i;
+        }
+    }
+
+    synthetic_database_choice choice;
+    choice.delta_E = std::sqrt(best);
+    if (!chosen) {
+        state.last = std::move(choice);
+        return cache.flat;
+    }
+    choice.index = static_cast<std::uint32_t>(*chosen);
+    const colour& value = cache.entries[*chosen]->value;
+    choice.name = value.name ? *value.name : std::string();
+    state.last = std::move(choice);
+    return cache.curves[*chosen];
+}
+
+std::optional<synthetic_database_choice> synthetic__last_database_choice() {
+    return state.last;
+}
+
+void synthetic__release_database() {
+    state.last.reset();
+    state.caches.clear();
+    colour_set__dispose(state.database);
+    state.database = colour_set__create();
+    state.directory.clear();
+}
