@@ -179,17 +179,16 @@ void parse_A(parsed_curve& parsed, const std::vector<text_line>& lines) {
     if (kind == curve_source_undefined)
         return fail(parsed, "load 'crv' file cannot find curve type");
     if (!points_in_range(points))
-        return fail(parsed, std::string(no_valid_file) + ": " + std::to_string(points) + " points");
+        return fail(parsed, std::to_string(points) + " points");
     if (lines.size() < 3 + static_cast<std::size_t>(points))
-        return fail(parsed, std::string(no_valid_file) + ": fewer values than points");
+        return fail(parsed, "fewer values than points");
     colour c = colour__build_curve_by_points(kind, static_cast<std::int32_t>(points));
     for (std::size_t i = 0; i < c.curve.data.size(); ++i)
         if (!parse_value(first_word(lines[3 + i].text), c.curve.data[i]))
-            return fail(parsed, std::string(no_valid_file) + ": value " + std::to_string(i + 1) +
-                                    " is not a number");
+            return fail(parsed, "value " + std::to_string(i + 1) + " is not a number");
     for (std::size_t i = 3 + c.curve.data.size(); i < lines.size(); ++i)
         if (!trim(lines[i].text).empty())
-            return fail(parsed, std::string(no_valid_file) + ": more values than points");
+            return fail(parsed, "more values than points");
     c.name = name_of(lines[0].text);
     parsed.result = timed_colour{std::move(c), now()};
 }
@@ -200,15 +199,14 @@ void parse_B_or_C(parsed_curve& parsed, std::string_view text, const std::vector
     std::int64_t points = 0;
     parse_integer(numbers.next(), points);
     if (!points_in_range(points))
-        return fail(parsed, std::string(no_valid_file) + ": " + std::to_string(points) + " points");
+        return fail(parsed, std::to_string(points) + " points");
     colour c =
         colour__build_curve_by_points(curve_source_measured, static_cast<std::int32_t>(points));
     for (std::size_t i = 0; i < c.curve.data.size(); ++i) {
         float wavelength = 0;
         if ((pairs && !parse_value(numbers.next(), wavelength)) ||
             !parse_value(numbers.next(), c.curve.data[i]))
-            return fail(parsed, std::string(no_valid_file) + ": value " + std::to_string(i + 1) +
-                                    " is missing or not a number");
+            return fail(parsed, "value " + std::to_string(i + 1) + " is missing or not a number");
     }
     const std::string_view detail = lines[3].text;
     std::uint32_t time = now();
@@ -217,10 +215,10 @@ void parse_B_or_C(parsed_curve& parsed, std::string_view text, const std::vector
     if (after) {
         std::int64_t kind = 0, stamp = 0;
         if (!parse_integer(after, marker) || marker != stored_source_marker)
-            return fail(parsed, std::string(no_valid_file) + ": more values than points");
+            return fail(parsed, "more values than points");
         if (!parse_integer(numbers.next(), kind) || !numbers.next() ||
             !parse_integer(numbers.next(), stamp) || numbers.next())
-            return fail(parsed, std::string(no_valid_file) + ": damaged stored curve source");
+            return fail(parsed, "damaged stored curve source");
         curve_source_text__set(c.curve, static_cast<std::int32_t>(kind), detail);
         time = static_cast<std::uint32_t>(stamp);
     } else {
@@ -238,21 +236,20 @@ void parse_D(parsed_curve& parsed, std::string_view text) {
     std::int64_t points = 0, first = 0, step = 0, ignored = 0;
     if (!parse_integer(numbers.next(), points) || !parse_integer(numbers.next(), first) ||
         !parse_integer(numbers.next(), step) || !parse_integer(numbers.next(), ignored))
-        return fail(parsed, std::string(no_valid_file) + ": no curve layout fits");
+        return fail(parsed, "no curve layout fits");
     if (!points_in_range(points) || step < 1 || step > colour_file_largest_step || first < 0 ||
         first > colour_file_largest_wavelength)
-        return fail(parsed, std::string(no_valid_file) + ": grid of " + std::to_string(points) +
-                                " points from " + std::to_string(first) + " nm every " +
-                                std::to_string(step) + " nm");
+        return fail(parsed, "grid of " + std::to_string(points) + " points from " +
+                                std::to_string(first) + " nm every " + std::to_string(step) +
+                                " nm");
     colour c =
         colour__build_curve(curve_source_designed, static_cast<std::int32_t>(points),
                             static_cast<std::int32_t>(first), static_cast<std::int32_t>(step));
     for (std::size_t i = 0; i < c.curve.data.size(); ++i)
         if (!parse_value(numbers.next(), c.curve.data[i]))
-            return fail(parsed, std::string(no_valid_file) + ": value " + std::to_string(i + 1) +
-                                    " is missing or not a number");
+            return fail(parsed, "value " + std::to_string(i + 1) + " is missing or not a number");
     if (numbers.next())
-        return fail(parsed, std::string(no_valid_file) + ": more values than points");
+        return fail(parsed, "more values than points");
     parsed.result = timed_colour{std::move(c), now()};
 }
 

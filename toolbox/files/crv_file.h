@@ -32,8 +32,9 @@ bool crv_file__test(std::string_view path);
 // the named source, B and C measured curves whose source the stored kind or the curve-source word
 // and the detail text set, D a designed curve on the file's own grid; A to C lie on the
 // specification grid of their number of points. None, with `failure` set to why ("cannot find
-// 'crv' file", "load 'crv' file cannot find curve type", "No system found in curve file" or
-// "No Valid Curve File Found" with the reason), for anything else.
+// 'crv' file", "load 'crv' file cannot find curve type", "No system found in curve file", or
+// what does not fit the layout, such as "31 points" or "value 7 is missing or not a number"), for
+// anything else.
 std::optional<timed_colour> crv_file__read_colour(std::string_view path, std::string& failure);
 
 // A set holding the file's one colour (`first_only` changes nothing); none, with the warning

@@ -1,7 +1,5 @@
 #include "toolbox/files/exp_file.h"
 
-#include "toolbox/attributes/attribute_list.h"
-#include "toolbox/attributes/exceptions.h"
 #include "toolbox/files/colour_file_support.h"
 #include "toolbox/foundation/error.h"
 #include "toolbox/foundation/file.h"
@@ -13,6 +11,7 @@
 #include "toolbox/foundation/text_file.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -27,8 +26,6 @@ namespace {
 
 constexpr const char* read_function = "exp_file__read";
 constexpr const char* write_function = "exp_file__write";
-// The property word of the attributes a colour line gives.
-constexpr std::int32_t exp_properties = 2;
 // A field name is at most this many characters.
 constexpr std::size_t field_name_room = 100;
 // The fewest bytes a counted colour takes in the file ("NEXTSET" and a line break).
@@ -99,10 +96,22 @@ std::vector<std::string> read_field_list(std::string_view path) {
 
 // ---- A colour line to a colour ------------------------------------------------------------------
 
-std::optional<std::string> field(const C_attribute_list& list, std::string_view name) {
-    if (!list.contains(name))
-        return std::nullopt;
-    return list.find_attribute(name, true).as_string();
+// The fields of one colour line: each field name with its text, in the order of the field list.
+using colour_fields = std::vector<std::pair<std::string, std::string>>;
+
+bool same_name(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::toupper(static_cast<unsigned char>(x)) ==
+                      std::toupper(static_cast<unsigned char>(y));
+           });
+}
+
+// The text of the first field of that name (letter case ignored); none when the line lacks it.
+std::optional<std::string> field(const colour_fields& fields, std::string_view name) {
+    for (const auto& [key, text] : fields)
+        if (same_name(key, name))
+            return text;
+    return std::nullopt;
 }
 
 int hex_digit(char c) {
@@ -237,7 +246,7 @@ std::optional<std::vector<float>> spectrum_values(std::string_view text) {
 }
 
 // The colour of one line's fields; none, with the reason, when they give none.
-std::optional<timed_colour> colour_of(const C_attribute_list& list, std::string& reason) {
+std::optional<timed_colour> colour_of(const colour_fields& list, std::string& reason) {
     const std::optional<std::string> spectrum = field(list, "Spectrum");
     const std::optional<std::vector<float>> values =
         spectrum ? spectrum_values(*spectrum) : std::nullopt;
@@ -463,18 +472,12 @@ std::optional<colour_set> exp_file__read(std::string_view path, bool) {
             warning__report_detail(read_function, "colour line missing", where);
             return std::nullopt;
         }
-        C_attribute_list list;
+        colour_fields list;
         const std::string_view data = content.substr(std::min<std::size_t>(content.size(), 8));
         std::size_t start = 0;
         for (std::size_t f = 0; f < fields.size() && start <= data.size(); ++f) {
             const std::size_t end = std::min(data.find(';', start), data.size());
-            try {
-                list.add_attribute(fields[f],
-                                   C_attribute_value(trim(data.substr(start, end - start))), "",
-                                   exp_properties);
-            } catch (const E_object_already_exists&) {
-                // A field named twice in the list keeps its first value.
-            }
+            list.emplace_back(fields[f], trim(data.substr(start, end - start)));
             start = end + 1;
         }
         std::string reason;
