@@ -62,6 +62,9 @@ std::optional<colour_set> dat_file__read(std::string_view path, bool first_only)
             std::span(reinterpret_cast<const std::uint8_t*>(text->data()), text->size()),
             std::string(path));
         for (std::uint32_t record = 1; record <= count; ++record) {
+            // Blank lines after the last record end the file, not a record.
+            if (text->find_first_not_of(" \t\r\n", file__position(stream)) == std::string::npos)
+                break;
             colour c = colour__build_curve_by_points(curve_source_measured, points);
             std::string name;
             if (!text_file__read_line_into(stream, name, name_room)) {

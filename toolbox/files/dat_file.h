@@ -15,10 +15,10 @@ bool dat_file__test(std::string_view path, std::uint32_t& count);
 
 // A new set of the file's colours in file order: measured 16-point curves with the source detail
 // "'dat' File", named by their first line (unnamed when it is empty), stamped now. With
-// `first_only` only the first colour. A record whose name line is missing or whose values are
-// not all numbers ends the reading with a warning naming the file and the record; the colours
-// before it are kept. None, after a one-step progress "Reading 'dat' File", when the test fails,
-// and none when not one colour could be read.
+// `first_only` only the first colour. Blank lines after a record end the reading; a record whose
+// values are not all numbers ends it with a warning naming the file and the record. The colours
+// before the end are kept. None, after a one-step progress "Reading 'dat' File", when the test
+// fails, and none when not one colour could be read.
 std::optional<colour_set> dat_file__read(std::string_view path, bool first_only);
 
 // Writes every colour of the set in order with CR LF line ends, each curve fitted to 16 points:

@@ -45,12 +45,11 @@ std::optional<std::string> quoted_rest(file_stream& stream) {
     }
 }
 
-// One record from the stream's position; none, with the reason, when it is not a colour.
+// One record from the stream's position; none, with the reason, when it is not a colour, and
+// none without a reason when no record follows.
 std::optional<colour> read_record(file_stream& stream, std::string& reason) {
-    if (!text_file__find_word(stream, "defprop")) {
-        reason = "colour record missing";
+    if (!text_file__find_word(stream, "defprop"))
         return std::nullopt;
-    }
     std::optional<std::string> name;
     if (text_file__skip_to_char(stream, '"'))
         name = quoted_rest(stream);
@@ -132,7 +131,8 @@ std::optional<colour_set> lsp_file__read(std::string_view path, bool first_only)
             std::string reason;
             std::optional<colour> c = read_record(stream, reason);
             if (!c) {
-                warning__report_detail(read_function, reason, record_text(path, record));
+                if (!reason.empty())
+                    warning__report_detail(read_function, reason, record_text(path, record));
                 break;
             }
             colour_set__add(set, *c, static_cast<std::uint32_t>(std::time(nullptr)), {}, {}, true);

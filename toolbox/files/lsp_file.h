@@ -25,10 +25,10 @@ bool lsp_file__test(std::string_view path, std::uint32_t& count);
 // of double quotes after "defprop" (unnamed when empty) and the numbers after "{" up to the first
 // that is not a number, each times 100, as a measured curve of that many points on the
 // specification grid with the source detail "'lsp' File", stamped now. With `first_only` only the
-// first colour. A record without "defprop", a closing quote or "{", or with no number or 100
-// numbers or more, ends the reading with a warning naming the file and the record; the colours
-// before it are kept. None, after a one-step progress "Reading 'lsp' File", when the test fails,
-// and none when not one colour could be read.
+// first colour. The reading ends where no further "defprop" follows; a record without a closing
+// quote or "{", or with no number or 100 numbers or more, ends it with a warning naming the file
+// and the record. The colours before the end are kept. None, after a one-step progress "Reading
+// 'lsp' File", when the test fails, and none when not one colour could be read.
 std::optional<colour_set> lsp_file__read(std::string_view path, bool first_only);
 
 // Writes every colour of the set in order with CR LF line ends, each curve fitted to 16 points and

@@ -205,12 +205,20 @@ TEST_F(colour_files, DatRecordsAndTheirDamage) {
     ASSERT_TRUE(read);
     EXPECT_EQ(colour_set__count(*read), 1);
 
+    // Blank lines after the last record count as lines but hold no colour: no warning.
+    std::string output = library_output([&] {
+        read =
+            colour_file__read(write("blank.dat", dat_record("First", 0) + std::string(19, '\n')));
+    });
+    ASSERT_TRUE(read);
+    EXPECT_EQ(colour_set__count(*read), 1);
+    EXPECT_EQ(output.find("WARNING"), std::string::npos) << output;
+
     // A value of the second record that is not a number: the first colour stays, with a warning
     // naming the file and the record.
     std::string damaged = good;
     damaged.replace(damaged.rfind("  75.00"), 7, "  seven");
-    const std::string output =
-        library_output([&] { read = colour_file__read(write("damaged.dat", damaged)); });
+    output = library_output([&] { read = colour_file__read(write("damaged.dat", damaged)); });
     ASSERT_TRUE(read);
     EXPECT_EQ(colour_set__count(*read), 1);
     EXPECT_NE(output.find("a value that is not a number"), std::string::npos) << output;
