@@ -7,6 +7,7 @@
 #include "toolbox/foundation/text_file.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 bool colour_file_support__is_file_with_extension(std::string_view path,
@@ -42,10 +43,21 @@ std::string colour_file_support__one_line(std::string_view text) {
 bool colour_file_support__check_writable_colours(const colour_set& set, std::string_view function) {
     std::size_t position = 1;
     for (const colour_set_entry& entry : set.entries) {
-        if (entry.value.kind != colour_reflectance || entry.value.curve.data.empty()) {
+        const colour& c = entry.value;
+        if (c.kind != colour_reflectance || c.curve.data.empty()) {
             warning__report_detail(function, "only reflectance colours with values can be written",
                                    "colour " + std::to_string(position) + " is " +
-                                       colour__kind_name(entry.value.kind));
+                                       colour__kind_name(c.kind));
+            return false;
+        }
+        // What could not be read back is not written.
+        if (c.curve.points() > colour_file_most_points ||
+            !std::all_of(c.curve.data.begin(), c.curve.data.end(),
+                         [](float v) { return std::isfinite(v); })) {
+            warning__report_detail(function, "a curve that cannot be read back",
+                                   "colour " + std::to_string(position) + " has " +
+                                       std::to_string(c.curve.points()) +
+                                       " values, or one that is not a number");
             return false;
         }
         ++position;

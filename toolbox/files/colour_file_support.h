@@ -34,8 +34,9 @@ std::uint32_t colour_file_support__count_lines(std::string_view text);
 // never start a new record.
 std::string colour_file_support__one_line(std::string_view text);
 
-// A colour the writers can put into a file: a reflectance colour with at least one value.
-// False, with a warning under `function` naming the colour's position, for any other.
+// Colours the writers can put into a file: reflectance colours of 1 to colour_file_most_points
+// values, every one a finite number. False, with a warning under `function` naming the colour's
+// position, when a colour is not.
 bool colour_file_support__check_writable_colours(const colour_set& set, std::string_view function);
 
 // A progress that ends when the scope ends, however it ends.

@@ -378,9 +378,9 @@ std::string label_of(const colour& c, std::size_t position) {
 }
 
 std::string spec_description(const spectral_curve& curve) {
-    const bool fits = curve.points() <= 0xFFFF && curve.first_wavelength >= 0 &&
-                      curve.first_wavelength <= 0xFFFF && curve.wavelength_step_size >= 1 &&
-                      curve.wavelength_step_size <= 0xFFFF;
+    const bool fits = curve.first_wavelength >= 0 && curve.first_wavelength <= 0xFFFF &&
+                      curve.wavelength_step_size >= 1 &&
+                      curve.wavelength_step_size <= colour_file_largest_step;
     if (!fits)
         return "0x" + text__hex16(3) + text__hex16(0) + text__hex16(0);
     return "0x" + text__hex16(static_cast<std::uint16_t>(curve.points())) +

@@ -307,6 +307,14 @@ TEST_F(colour_files, FailedWritesChangeNothing) {
         EXPECT_EQ(read_file(path(name)), "old content");
         EXPECT_EQ(read_file(path("old.exq")), "old fields");
     }
+    // A value that is not a number would not read back.
+    for (const char* name : {"old.dat", "old.exp"}) {
+        SCOPED_TRACE(name);
+        colour_set set = two_colours();
+        set.entries.back().value.curve.data[3] = std::nanf("");
+        library_output([&] { EXPECT_FALSE(colour_file__write(path(name), set)); });
+        EXPECT_EQ(read_file(path(name)), "old content");
+    }
     // Without curve specifications the 16-point fit raises inside the writer.
     curve__stop();
     text_file__set_line_terminator(false);
