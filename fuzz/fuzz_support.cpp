@@ -45,11 +45,15 @@ void fuzz_support__start_colour_library() {
         std::abort();
     framework__start();
     weights__start();
+    fuzz_support__read_curve_specifications();
+    synthetic__start();
+    base_colour_generator__register_all();
+}
+
+void fuzz_support__read_curve_specifications() {
     curve__read_specifications(QUASPECT_RESOURCE_DIR
                                "/Corvantix Quaspect XYZ to RGB/Quaspect_Global/ColTools.res/"
                                "curves.res/specify.crv");
-    synthetic__start();
-    base_colour_generator__register_all();
 }
 
 file_stream fuzz_support__stream(const std::uint8_t* data, std::size_t size) {

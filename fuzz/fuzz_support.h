@@ -18,6 +18,10 @@ void fuzz_support__prepare_home();
 // synthetic reflectance and the base-colour generators: what old images need to be converted.
 void fuzz_support__start_colour_library();
 
+// Reads the curve specifications of the resources: what the text colour-file readers lay their
+// curves on.
+void fuzz_support__read_curve_specifications();
+
 file_stream fuzz_support__stream(const std::uint8_t* data, std::size_t size);
 
 // Feeds the input to an image reader: an accepted file must give a consistent image of the size

@@ -496,6 +496,30 @@ bool qtx_file__read_qtx_colours(std::string_view path, standard_and_batches& col
     return qtx_file__read_qtx_colours(stream, colours);
 }
 
+std::optional<colour_set> qtx_file__read_colour_set(std::string_view path, bool first_only) {
+    const progress_scope building("Building colour set from qtx file...", 2);
+    standard_and_batches colours;
+    bool read = false;
+    {
+        const progress_scope reading("Reading 'qtx' File", 1);
+        read = qtx_file__read_qtx_colours(path, colours);
+        progress__step();
+    }
+    if (!read)
+        return std::nullopt;
+    colour_set set = colour_set__create();
+    const std::size_t batches = first_only ? 0 : colours.batches.size();
+    const progress_scope adding("Building colour set from qtx file...",
+                                static_cast<std::uint32_t>(batches + 1));
+    colour_set__add(set, colours.standard.value, colours.standard.time, {}, {}, true);
+    progress__step();
+    for (std::size_t i = 0; i < batches; ++i) {
+        colour_set__add(set, colours.batches[i].value, colours.batches[i].time, {}, {}, true);
+        progress__step();
+    }
+    return set;
+}
+
 timed_colour qtx_file__read_colour(std::string_view path, std::uint32_t index) {
     if (!file__exists(path))
         error__report_detail(read_function, "unable to open file", path);

@@ -7,10 +7,12 @@
 // first non-blank character of a line is "[", and a section whose point count exceeds its
 // reflectance values is refused with a warning naming file and section.
 
+#include "toolbox/base_colour/colour_set.h"
 #include "toolbox/files/standard_and_batches.h"
 #include "toolbox/foundation/file.h"
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 // The section words, key parts and separator that reader and writer share.
@@ -53,6 +55,11 @@ bool qtx_file__is_qtx_file(std::string_view path);
 bool qtx_file__read_qtx_colours(file_stream& stream, standard_and_batches& colours);
 // The same by file name; false when the file does not exist.
 bool qtx_file__read_qtx_colours(std::string_view path, standard_and_batches& colours);
+
+// A new set of the standard and then every batch, each with its time stamp, in file order (the
+// standard alone with `first_only`), read in a progress "Building colour set from qtx file...";
+// none when the file cannot be read as a QTX file.
+std::optional<colour_set> qtx_file__read_colour_set(std::string_view path, bool first_only);
 
 // Colour `index` of a QTX file with its time stamp: 0 the standard, n the n-th batch. A missing
 // file, a file without a valid standard and an index past the last batch raise errors naming the

@@ -1,16 +1,15 @@
-// Colour files: list a file's colours, write them in another format, and append colours, recoloured
-// images and backgrounds to an environment file through the component.
-//
-// A format takes part by a row in colour_file_formats(): a test that recognises a file and a
-// reader from the file to its colours in file order (the standard first).
+// Colour files: list a file's colours, write them in another format, describe a file, list the
+// colour files of a folder, and append colours, recoloured images and backgrounds to an
+// environment file through the component. Every format goes through the colour library's
+// colour-file dispatcher.
 
 #include "platform/bstr.h"
 #include "platform/task_memory.h"
 #include "toolbox/colour/colour.h"
 #include "toolbox/environment/framework_client.h"
+#include "toolbox/files/colour_file.h"
 #include "toolbox/files/colour_set_file.h"
-#include "toolbox/files/qtx_file.h"
-#include "toolbox/foundation/error.h"
+#include "toolbox/foundation/directory.h"
 #include "toolbox/foundation/file.h"
 #include "toolbox/foundation/path.h"
 #include "tools/quaspect/commands.h"
@@ -31,62 +30,47 @@
 
 namespace {
 
-// One colour of a file, as listed: its role in the file ("standard", "batch" ...) and the colour
-// with its time stamp.
+// One colour of a file, as listed: its role in the file ("standard", "batch" or "colour") and the
+// colour with its time stamp.
 struct colour_file_entry {
     std::string role;
     timed_colour colour;
 };
 
-struct colour_file_format {
-    const char* name; // the format's name in listings ("qtx")
-    bool (*recognises)(const std::string& path);
-    // The colours in file order; raises a library error naming the file when it cannot be read.
-    std::vector<colour_file_entry> (*read)(const std::string& path);
-};
-
-std::vector<colour_file_entry> read_qtx(const std::string& path) {
-    standard_and_batches colours;
-    if (!qtx_file__read_qtx_colours(path, colours))
-        error__report_detail("qtx_file__read_qtx_colours", "standard missing", path);
-    std::vector<colour_file_entry> entries;
-    entries.push_back({"standard", std::move(colours.standard)});
-    for (timed_colour& batch : colours.batches)
-        entries.push_back({"batch", std::move(batch)});
-    return entries;
-}
-
-std::vector<colour_file_entry> read_colour_set(const std::string& path) {
-    std::optional<colour_set> set = colour_set__read(path);
-    if (!set)
-        error__report_detail("colour_set__read", "not a colour set file", path);
-    std::vector<colour_file_entry> entries;
-    for (colour_set_entry& entry : set->entries)
-        entries.push_back(
-            {entries.empty() ? "standard" : "batch", {std::move(entry.value), entry.time}});
-    return entries;
-}
-
-const std::vector<colour_file_format>& colour_file_formats() {
-    static const std::vector<colour_file_format> formats = {
-        {"col", [](const std::string& path) { return colour_set__is_file(path); }, read_colour_set},
-        {"qtx", [](const std::string& path) { return qtx_file__is_qtx_file(path); }, read_qtx},
-    };
-    return formats;
-}
+constexpr const char* readable_formats = "col, qtx, dat, lsp, exp, crv";
 
 // The format that reads the file; none (after telling why) when no format does.
-const colour_file_format* format_of(const std::string& path) {
+std::optional<colour_file_format> format_of(const std::string& path) {
     if (!file__exists(path)) {
         std::fprintf(stderr, "quaspect: %s: no such file, or not a readable file\n", path.c_str());
-        return nullptr;
+        return std::nullopt;
     }
-    for (const colour_file_format& format : colour_file_formats())
-        if (format.recognises(path))
-            return &format;
-    std::fprintf(stderr, "quaspect: %s is no colour file this tool reads (QTX, .col)\n",
-                 path.c_str());
-    return nullptr;
+    const colour_file_format format = colour_file__format(path);
+    if (format != colour_file_format::none)
+        return format;
+    // The library tells why a damaged curve file is none.
+    (void)colour_file__read(path);
+    std::fprintf(stderr, "quaspect: %s is no colour file this tool reads (%s)\n", path.c_str(),
+                 readable_formats);
+    return std::nullopt;
+}
+
+// The colours of a file in file order; a QTX file and a colour set have a standard and batches.
+std::optional<std::vector<colour_file_entry>> read_entries(const std::string& path,
+                                                           colour_file_format format) {
+    std::optional<colour_set> set = colour_file__read(path);
+    if (!set) {
+        std::fprintf(stderr, "quaspect: %s: no colour could be read\n", path.c_str());
+        return std::nullopt;
+    }
+    const bool standard_first =
+        format == colour_file_format::qtx || format == colour_file_format::col;
+    std::vector<colour_file_entry> entries;
+    for (colour_set_entry& entry : set->entries) {
+        const char* role = !standard_first ? "colour" : entries.empty() ? "standard" : "batch";
+        entries.push_back({role, {std::move(entry.value), entry.time}});
+    }
+    return entries;
 }
 
 // "measured", "synthetic", "designed", "keyboard"; the kind's name for colours without a curve.
@@ -147,20 +131,25 @@ bool plot_entries(const std::vector<colour_file_entry>& entries, const std::stri
 
 int command__colours_show(const tool_options& options, const colours_show_request& request) {
     return tool__with_library("the colours could not be read", [&] {
-        const colour_file_format* format = format_of(request.path);
+        const std::optional<colour_file_format> format = format_of(request.path);
         if (!format)
             return 1;
+        const std::optional<std::vector<colour_file_entry>> read =
+            read_entries(request.path, *format);
+        if (!read)
+            return 1;
+        const std::vector<colour_file_entry>& entries = *read;
         if (!request.plot.empty() &&
-            !plot_entries(format->read(request.path), request.plot, path__name_part(request.path)))
+            !plot_entries(entries, request.plot, path__name_part(request.path)))
             return 1;
         // A colour set also shows its ids, notes and description.
-        if (std::string_view(format->name) == "col")
+        if (*format == colour_file_format::col)
             return command__colour_set_show(options, request.path);
-        const std::vector<colour_file_entry> entries = format->read(request.path);
+        const char* format_name = colour_file__format_name(*format);
         std::vector<std::string> json_entries;
         if (!options.json)
             std::printf("%s (%s): %zu colours; CIELab under D65, 1931 observer\n",
-                        request.path.c_str(), format->name, entries.size());
+                        request.path.c_str(), format_name, entries.size());
         if (!options.json && !entries.empty())
             std::printf("%-3s %-8s %-24s %-19s %-15s %-10s %8s %8s %8s\n", "#", "role", "name",
                         "time (UTC)", "wavelengths", "source", "L", "a", "b");
@@ -198,7 +187,7 @@ int command__colours_show(const tool_options& options, const colours_show_reques
             }
         }
         if (options.json)
-            std::printf("%s\n", json__object({{"format", json__quote(format->name)},
+            std::printf("%s\n", json__object({{"format", json__quote(format_name)},
                                               {"colours", json__array(json_entries)}})
                                     .c_str());
         return 0;
@@ -210,38 +199,107 @@ struct colours_write_request {
     std::string output;
 };
 
+// The extensions colours write names its output by.
+constexpr const char* writable_extensions[] = {"col", "qtx", "dat", "lsp", "exp"};
+
+bool is_writable_format(const std::string& path) {
+    for (const char* extension : writable_extensions)
+        if (path__has_extension(path, extension))
+            return true;
+    return false;
+}
+
 int command__colours_write(const tool_options& options, const colours_write_request& request) {
     return tool__with_library("the colours could not be written", [&] {
-        if (path__has_extension(request.output, "col") && colour_set__is_file(request.input))
-            return command__colour_set_write(options, request.input, request.output);
-        if (!path__has_extension(request.output, "qtx")) {
-            std::fprintf(stderr,
-                         "quaspect: %s: the output format is chosen by the extension; "
-                         "this tool writes .qtx (and .col from a .col file)\n",
-                         request.output.c_str());
-            return 1;
-        }
-        const colour_file_format* format = format_of(request.input);
+        const std::optional<colour_file_format> format = format_of(request.input);
         if (!format)
             return 1;
-        std::vector<colour_file_entry> entries = format->read(request.input);
-        if (entries.empty()) {
+        // A colour set copied as a colour set keeps its description and notes as they are.
+        if (*format == colour_file_format::col && path__has_extension(request.output, "col"))
+            return command__colour_set_write(options, request.input, request.output);
+        std::optional<colour_set> set = colour_file__read(request.input);
+        if (!set || set->entries.empty()) {
             std::fprintf(stderr, "quaspect: %s holds no colour\n", request.input.c_str());
             return 1;
         }
-        // The first colour is the standard, every other one a batch.
-        standard_and_batches colours;
-        colours.standard = std::move(entries.front().colour);
-        for (std::size_t i = 1; i < entries.size(); ++i)
-            colours.batches.push_back(std::move(entries[i].colour));
-        colour__write_qtx_colours(request.output, colours);
+        std::string extension, base;
+        path__split_extension(request.output, base, extension);
+        if (!colour_file__write(request.output, *set, 0)) {
+            std::fprintf(stderr,
+                         "quaspect: %s could not be written (a colour the format cannot hold, or "
+                         "a place that cannot be written); an existing file is unchanged\n",
+                         request.output.c_str());
+            return 1;
+        }
         if (options.json)
             std::printf("%s\n", json__object({{"path", json__quote(request.output)},
-                                              {"format", json__quote("qtx")},
-                                              {"colours", std::to_string(entries.size())}})
+                                              {"format", json__quote(extension)},
+                                              {"colours", std::to_string(set->entries.size())}})
                                     .c_str());
         else
-            std::printf("%zu colours written to %s\n", entries.size(), request.output.c_str());
+            std::printf("%zu colours written to %s\n", set->entries.size(), request.output.c_str());
+        return 0;
+    });
+}
+
+// The library's line about a file; for a colour set, the set's own description line.
+std::optional<std::string> description_of(const std::string& path, colour_file_format format) {
+    if (format == colour_file_format::col) {
+        const std::optional<colour_set> set = colour_set__read(path);
+        return set ? std::optional<std::string>(colour_set__describe(*set)) : std::nullopt;
+    }
+    return colour_file__describe(path);
+}
+
+int command__colours_describe(const tool_options& options, const std::string& path) {
+    return tool__with_library(path + " could not be described", [&] {
+        const std::optional<colour_file_format> format = format_of(path);
+        if (!format)
+            return 1;
+        const std::optional<std::string> description = description_of(path, *format);
+        if (!description) {
+            std::fprintf(stderr, "quaspect: %s: the file could not be read\n", path.c_str());
+            return 1;
+        }
+        if (options.json)
+            std::printf("%s\n",
+                        json__object({{"path", json__quote(path)},
+                                      {"format", json__quote(colour_file__format_name(*format))},
+                                      {"description", json__quote(*description)}})
+                            .c_str());
+        else
+            std::printf("%s\n", description->c_str());
+        return 0;
+    });
+}
+
+int command__colours_list(const tool_options& options, const std::string& directory) {
+    return tool__with_library("the colour files of " + directory + " could not be listed", [&] {
+        if (!directory__exists(directory)) {
+            std::fprintf(stderr, "quaspect: %s: no such folder\n", directory.c_str());
+            return 1;
+        }
+        const std::vector<std::string> paths = colour_file__list(directory);
+        std::vector<std::string> files;
+        for (const std::string& path : paths) {
+            const colour_file_format format = colour_file__format(path);
+            const std::optional<std::string> description = description_of(path, format);
+            const char* name = colour_file__format_name(format);
+            if (options.json)
+                files.push_back(json__object(
+                    {{"path", json__quote(path)},
+                     {"format", json__quote(name)},
+                     {"description", description ? json__quote(*description) : "null"}}));
+            else
+                std::printf("%-32s %-4s %s\n", path__name_part(path).c_str(), name,
+                            description.value_or("-").c_str());
+        }
+        if (options.json)
+            std::printf("%s\n", json__object({{"directory", json__quote(directory)},
+                                              {"files", json__array(files)}})
+                                    .c_str());
+        else if (paths.empty())
+            std::fprintf(stderr, "quaspect: %s holds no colour file\n", directory.c_str());
         return 0;
     });
 }
@@ -322,13 +380,14 @@ int command__append(const tool_options& options, const append_request& request) 
 
 void add_colour_file_commands(CLI::App& app, const tool_options& options,
                               std::function<int()>& run) {
-    auto* colours = app.add_subcommand("colours", "Colour files: list and convert");
+    auto* colours = app.add_subcommand(
+        "colours", "Colour files (col, qtx, dat, lsp, exp, crv): show, convert, describe, list");
     colours->require_subcommand(1);
 
     // The requests live as long as the commands that fill them and the runs that read them.
     auto show = std::make_shared<colours_show_request>();
     auto* show_command =
-        colours->add_subcommand("show", "List the colours of a colour file (QTX or .col)");
+        colours->add_subcommand("show", "List the colours of a colour file of any format");
     show_command->add_option("FILE", show->path, "The colour file")->required();
     show_command->add_option("--plot", show->plot,
                              "Also draw every reflectance curve on one chart (.svg or .png)");
@@ -339,12 +398,33 @@ void add_colour_file_commands(CLI::App& app, const tool_options& options,
     });
 
     auto write = std::make_shared<colours_write_request>();
-    auto* write_command =
-        colours->add_subcommand("write", "Write the colours of a colour file as a QTX file");
+    auto* write_command = colours->add_subcommand(
+        "write", "Write the colours of a colour file in the format OUT's extension names");
     write_command->add_option("IN", write->input, "The colour file to read")->required();
-    write_command->add_option("OUT", write->output, "The file to write (.qtx)")->required();
+    write_command
+        ->add_option("OUT", write->output, "The file to write (.col, .qtx, .dat, .lsp or .exp)")
+        ->required();
     write_command->callback([&run, &options, write] {
+        if (!is_writable_format(write->output))
+            throw CLI::ValidationError(
+                "OUT", "the format is chosen by the extension: .col, .qtx, .dat, .lsp or .exp");
         run = [&options, write] { return command__colours_write(options, *write); };
+    });
+
+    auto describe = std::make_shared<std::string>();
+    auto* describe_command =
+        colours->add_subcommand("describe", "Print the one-line description of a colour file");
+    describe_command->add_option("FILE", *describe, "The colour file")->required();
+    describe_command->callback([&run, &options, describe] {
+        run = [&options, describe] { return command__colours_describe(options, *describe); };
+    });
+
+    auto list = std::make_shared<std::string>();
+    auto* list_command = colours->add_subcommand(
+        "list", "List the colour files of a folder, sorted by name, with their descriptions");
+    list_command->add_option("DIR", *list, "The folder")->required();
+    list_command->callback([&run, &options, list] {
+        run = [&options, list] { return command__colours_list(options, *list); };
     });
 
     auto append = std::make_shared<append_request>();
