@@ -6,8 +6,8 @@
 #include "toolbox/colour/translate.h"
 #include "toolbox/colour/tristimulus.h"
 #include "toolbox/environment/environment.h"
+#include "toolbox/files/colour_file.h"
 #include "toolbox/files/colour_set_file.h"
-#include "toolbox/files/qtx_file.h"
 #include "toolbox/foundation/directory.h"
 #include "toolbox/foundation/error.h"
 #include "toolbox/foundation/file.h"
@@ -61,48 +61,11 @@ struct database_state {
 
 database_state state;
 
-// ---- Reading the primaries directory ----------------------------------------------------------
-// Every read and every listing of colour files goes through these two functions.
-
-bool is_qtx_file(const std::string& path) {
-    return path__has_extension(path, "qtx", true) && qtx_file__is_qtx_file(path);
-}
-
-// The colours of a primaries file; none when no reader recognises it. A damaged file raises.
-std::optional<colour_set> read_primaries_file(const std::string& path) {
-    if (colour_set__is_file(path))
-        return colour_set__read(path);
-    if (!is_qtx_file(path))
-        return std::nullopt;
-    standard_and_batches colours;
-    if (!qtx_file__read_qtx_colours(path, colours))
-        return std::nullopt;
-    colour_set set = colour_set__create();
-    colour_set__add(set, colours.standard.value, colours.standard.time, {}, {}, true);
-    for (const timed_colour& batch : colours.batches)
-        colour_set__add(set, batch.value, batch.time, {}, {}, true);
-    set.file_path = path;
-    set.changed = false;
-    return set;
-}
-
-// The full paths of the colour files in the directory, sorted by name.
-std::vector<std::string> list_primaries_files(const std::string& directory) {
-    common_strings names = directory__list(directory, "", "", false, true);
-    std::vector<std::string> files;
-    for (std::uint32_t i = 0; i < common__strings_count(names); ++i)
-        if (const std::string* path = common__strings_at(names, i))
-            if (colour_set__is_file(*path) || is_qtx_file(*path))
-                files.push_back(*path);
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 // ---- Installation -----------------------------------------------------------------------------
 
 // The colour files to install: every one but the master, which is read in place.
 std::vector<std::string> files_to_install(const std::string& directory) {
-    std::vector<std::string> files = list_primaries_files(directory);
+    std::vector<std::string> files = colour_file__list(directory);
     std::erase_if(files, [](const std::string& path) {
         return path__name_part(path) == primaries_master_name;
     });
@@ -149,7 +112,7 @@ void announce(const std::string& path) {
 std::optional<colour_set> read_or_warn(const std::string& path) {
     std::optional<colour_set> set;
     try {
-        set = read_primaries_file(path);
+        set = colour_file__read(path);
     } catch (const E_tanagrin_exception&) {
         set.reset(); // the reader has told why
     } catch (const std::exception&) {

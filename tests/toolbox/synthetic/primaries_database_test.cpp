@@ -4,6 +4,7 @@
 #include "tests/support/test_home.h"
 #include "toolbox/base_colour/colour_set.h"
 #include "toolbox/environment/environment.h"
+#include "toolbox/files/colour_file.h"
 #include "toolbox/files/colour_set_file.h"
 #include "toolbox/files/qtx_file.h"
 #include "toolbox/synthetic/synthetic_settings.h"
@@ -239,6 +240,22 @@ TEST_F(primaries_database, FilesAreReadByNameWithoutDuplicatesOrColoursOfOtherKi
 }
 
 // Damaged masters: a newer version, a file cut short, another magic.
+// Every colour-file format the library reads can be dropped into the directory.
+TEST_F(primaries_database, TextColourFilesAreInstalledToo) {
+    empty_directory();
+    const char* dropped[] = {"d.dat", "l.lsp", "x.exp"};
+    for (const char* name : dropped) {
+        colour_set set = colour_set__create();
+        colour_set__add(set, band(name, 550, 60), 1700000000);
+        ASSERT_TRUE(colour_file__write((directory / name).string(), set)) << name;
+    }
+    const std::string said = start();
+    EXPECT_EQ(lines_with(said, installing).size(), 3u) << said;
+    EXPECT_EQ(synthetic__database_size(), 3u);
+    for (const char* name : dropped)
+        EXPECT_TRUE(fs::exists(directory / (std::string(name) + ".installed"))) << name;
+}
+
 TEST_F(primaries_database, AnUnreadableMasterIsLeftAsItIsAndNothingIsInstalledBesideIt) {
     colour_set valid = colour_set__create();
     colour_set__add(valid, band("kept", 600, 50), 5);
