@@ -82,20 +82,9 @@ std::uint32_t add_entry(colour_set& set, colour&& entry_colour, std::uint32_t ti
     return entry.id;
 }
 
-// A progress range that is finished also when the operation inside it fails.
-class scoped_progress {
-public:
-    scoped_progress(const char* title, std::uint32_t steps) {
-        progress__start_titled(title, steps);
-    }
-    ~scoped_progress() { progress__finish(); }
-    scoped_progress(const scoped_progress&) = delete;
-    scoped_progress& operator=(const scoped_progress&) = delete;
-};
-
 // The entries in a new order: std::list::sort is a stable merge sort that relinks the nodes.
 template <typename Less> void sort_entries(colour_set& set, Less less) {
-    scoped_progress progress("Sorting Colours ... ", 1);
+    progress_range progress("Sorting Colours ... ", 1);
     set.entries.sort(less);
     progress__step();
     set.changed = true;
@@ -165,9 +154,9 @@ std::uint32_t colour_set__add_base_colour(colour_set& set, const base_colour& ba
 std::uint32_t colour_set__merge(colour_set& target, colour_set& source, bool dispose_source) {
     if (&target == &source)
         return 0;
-    scoped_progress progress(target.allow_duplicates ? "Adding all colours"
-                                                     : "Adding unique colours",
-                             static_cast<std::uint32_t>(source.entries.size()));
+    progress_range progress(target.allow_duplicates ? "Adding all colours"
+                                                    : "Adding unique colours",
+                            static_cast<std::uint32_t>(source.entries.size()));
     std::uint32_t added = 0;
     for (colour_set_entry& entry : source.entries) {
         colour value = dispose_source ? std::move(entry.value) : colour__copy(entry.value);
@@ -414,7 +403,7 @@ colour_set colour_set__intermediate_colours(const colour& first, const colour& l
                                             std::uint32_t n, std::uint32_t illuminant,
                                             std::uint32_t observer, std::int32_t device_argument_1,
                                             std::int32_t device_argument_2) {
-    scoped_progress progress("Calculating Intermediate Colours", n + 2);
+    progress_range progress("Calculating Intermediate Colours", n + 2);
     colour_set set;
     colour_set__add_now(set, first);
     progress__step();

@@ -17,16 +17,6 @@ std::uint64_t smallest_entry(std::uint32_t version) {
     return version >= 2 ? 8 + 12 : 8;
 }
 
-class scoped_progress {
-public:
-    scoped_progress(const char* title, std::uint32_t steps) {
-        progress__start_titled(title, steps);
-    }
-    ~scoped_progress() { progress__finish(); }
-    scoped_progress(const scoped_progress&) = delete;
-    scoped_progress& operator=(const scoped_progress&) = delete;
-};
-
 bool write_set(colour_set& set, std::string_view path, std::uint32_t version,
                bool (*write_colour)(file_stream&, const colour&)) {
     if (!path__has_text(path) || !file__is_writable(path))
@@ -87,7 +77,7 @@ std::optional<colour_set> colour_set__read(file_stream& stream) {
     if (version >= 3)
         set.allow_duplicates = file__read_u8(stream) != 0;
     file__check_count(stream, count, smallest_entry(version), read_function);
-    scoped_progress progress("Reading colour set File ...", count);
+    progress_range progress("Reading colour set File ...", count);
     for (std::uint32_t i = 0; i < count; ++i) {
         const colour c = colour__read_named(stream);
         std::uint32_t time = 0;

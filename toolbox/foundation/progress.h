@@ -58,4 +58,6 @@ public:
     progress_range(const progress_range&) = delete;
     progress_range& operator=(const progress_range&) = delete;
     void step() { progress__step(); }
+    // A step that answers whether to go on.
+    [[nodiscard]] bool step_and_continue() { return progress__step_and_continue(); }
 };

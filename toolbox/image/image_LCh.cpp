@@ -2,7 +2,7 @@
 
 #include "toolbox/colour/translate.h"
 #include "toolbox/foundation/error.h"
-#include "toolbox/image/image_LCh_internal.h"
+#include "toolbox/foundation/progress.h"
 #include "toolbox/image/image_LCh_read.h"
 #include "toolbox/image/image_LCh_write.h"
 
@@ -529,7 +529,7 @@ float image_LCh__object_running_mean_lightness(const LCh_image& image, std::uint
 // ---- Copies, deletion ------------------------------------------------------------------------
 
 LCh_object image_LCh__duplicate_object(const LCh_object& object) {
-    image_LCh_progress progress("Duplicating Object...", 1);
+    progress_range progress("Duplicating Object...", 1);
     check_duplicable(object);
     LCh_object copy = object;
     copy.object_version = image_LCh_current_object_version;
@@ -537,8 +537,8 @@ LCh_object image_LCh__duplicate_object(const LCh_object& object) {
 }
 
 LCh_image image_LCh__duplicate(const LCh_image& image) {
-    image_LCh_progress progress("Duplicating LCh Image...",
-                                static_cast<std::uint32_t>(image.objects.size()));
+    progress_range progress("Duplicating LCh Image...",
+                            static_cast<std::uint32_t>(image.objects.size()));
     for (const LCh_object& object : image.objects)
         check_duplicable(object);
     LCh_image copy = image;
@@ -552,8 +552,8 @@ LCh_image image_LCh__duplicate(const LCh_image& image) {
 LCh_image image_LCh__duplicate_rectangle(const LCh_image& image, std::uint32_t left,
                                          std::uint32_t top, std::uint32_t right,
                                          std::uint32_t bottom, bool inside) {
-    image_LCh_progress progress("Duplicating LCh Image...",
-                                static_cast<std::uint32_t>(image.objects.size()));
+    progress_range progress("Duplicating LCh Image...",
+                            static_cast<std::uint32_t>(image.objects.size()));
     LCh_image copy = image;
     copy.objects.clear();
     // The rectangle is given in image positions; the runs are cut in the frame of the object

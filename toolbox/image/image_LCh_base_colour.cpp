@@ -4,7 +4,7 @@
 #include "toolbox/colour/colour_translation.h"
 #include "toolbox/colour/tolerance.h"
 #include "toolbox/colour/translate.h"
-#include "toolbox/image/image_LCh_internal.h"
+#include "toolbox/foundation/progress.h"
 
 #include <string>
 
@@ -100,8 +100,8 @@ colour image_LCh__calculate_object_base_colour(const LCh_object& object, std::ui
     const float C0 = base[1];
     const float h0 = base[2];
     const LCh_statistics& s = object.statistics;
-    image_LCh_progress progress("Calculating Base Colour...",
-                                static_cast<std::uint32_t>(map.hues.size()));
+    progress_range progress("Calculating Base Colour...",
+                            static_cast<std::uint32_t>(map.hues.size()));
     base_colour_generator__begin_calculating(s.lightness_min + L0, s.lightness_max + L0,
                                              s.chroma_min + C0, s.chroma_max + C0, s.hue_start + h0,
                                              s.hue_end + h0);
@@ -128,8 +128,8 @@ colour image_LCh__calculate_base_colour(const LCh_image& image, std::uint16_t id
 void image_LCh__exchange_object_base_colour(LCh_object& object, const colour& new_colour,
                                             std::uint32_t illuminant, std::uint32_t observer,
                                             bool marking, std::uint32_t render_mode) {
-    image_LCh_progress progress("Replacing Base Colour...",
-                                static_cast<std::uint32_t>(object.map.hues.size()));
+    progress_range progress("Replacing Base Colour...",
+                            static_cast<std::uint32_t>(object.map.hues.size()));
     colour base = to_reflectance(new_colour, illuminant, observer, marking, render_mode);
     colour__set_name(base, new_colour.name);
     colour new_LCh = new_colour.kind == colour_CIE_LCh
@@ -173,7 +173,7 @@ void image_LCh__recalculate_object_base_colour(LCh_object& object, std::uint32_t
                                                std::uint32_t render_mode, std::uint32_t method) {
     if (object.map.hues.empty())
         return;
-    image_LCh_progress progress("Re-Calculating Base Colour...", 2);
+    progress_range progress("Re-Calculating Base Colour...", 2);
     generator_method_scope scope(method);
     const colour base = image_LCh__calculate_object_base_colour(object, illuminant, observer);
     progress.step();
@@ -192,8 +192,8 @@ void image_LCh__recalculate_base_colour(LCh_image& image, std::uint16_t id,
 void image_LCh__recalculate_all_base_colours(LCh_image& image, std::uint32_t illuminant,
                                              std::uint32_t observer, bool marking,
                                              std::uint32_t render_mode) {
-    image_LCh_progress progress("Re-Calculating Base Colours...",
-                                static_cast<std::uint32_t>(image.objects.size()));
+    progress_range progress("Re-Calculating Base Colours...",
+                            static_cast<std::uint32_t>(image.objects.size()));
     for (LCh_object& object : image.objects) {
         image_LCh__recalculate_object_base_colour(object, illuminant, observer, marking,
                                                   render_mode, 0);

@@ -6,8 +6,8 @@
 #include "toolbox/colour/translate.h"
 #include "toolbox/environment/framework_client.h"
 #include "toolbox/foundation/error.h"
+#include "toolbox/foundation/progress.h"
 #include "toolbox/image/image_LCh_base_colour.h"
-#include "toolbox/image/image_LCh_internal.h"
 #include "toolbox/image/image_LCh_rgb_cache.h"
 
 #include <algorithm>
@@ -54,7 +54,7 @@ void add_runs(LCh_colour_map& map, LCh_lightness_entry& entry, const LCh_pixel_l
 }
 
 void build_colour_map(LCh_object& object, const LCh_pixel_list& list) {
-    image_LCh_progress progress("Installing Colours...", 1);
+    progress_range progress("Installing Colours...", 1);
     LCh_colour_map& map = object.map;
     map = {};
     const std::vector<LCh_pixel>& e = list.entries;
@@ -101,7 +101,7 @@ std::uint16_t image_LCh__build_object(LCh_image& image, LCh_pixel_list& list,
                                       std::uint32_t render_mode, bool declared_sorted,
                                       bool dispose_list) {
     const char* function = "image_LCh__build_object";
-    image_LCh_progress progress("Installing New Object...", 3);
+    progress_range progress("Installing New Object...", 3);
     const bool has_entries = !list.entries.empty();
     if (has_entries && (list.right > 0xFFFE || list.bottom > 0xFFFE))
         error__report(function, "object too large for an LCh image");
@@ -126,7 +126,7 @@ std::uint16_t image_LCh__build_object(LCh_image& image, LCh_pixel_list& list,
             error__report(function, "object too large for an LCh image");
     }
     if (!declared_sorted) {
-        image_LCh_progress sorting("Sorting Colours...", 1);
+        progress_range sorting("Sorting Colours...", 1);
         LCh_pixel_list__sort(list);
         sorting.step();
     }
@@ -174,7 +174,7 @@ std::uint16_t image_LCh__build_object(LCh_image& image, LCh_pixel_list& list,
     object.second_stamp = image_LCh__second_stamp();
 
     {
-        image_LCh_progress building("Building LCh Object...", 1);
+        progress_range building("Building LCh Object...", 1);
         build_colour_map(object, list);
         building.step();
     }
@@ -185,7 +185,7 @@ std::uint16_t image_LCh__build_object(LCh_image& image, LCh_pixel_list& list,
         image_LCh__find_hue_range(object);
 
     {
-        image_LCh_progress replacing("Replace Base Colour...", 2);
+        progress_range replacing("Replace Base Colour...", 2);
         if (!object.map.hues.empty()) {
             const colour base =
                 image_LCh__calculate_object_base_colour(object, illuminant, observer);
@@ -205,11 +205,10 @@ std::vector<std::uint16_t> image_LCh__mirror_objects(LCh_image& image,
                                                      bool left_to_right, std::uint32_t illuminant,
                                                      std::uint32_t observer,
                                                      std::uint32_t render_mode) {
-    image_LCh_progress progress("Mirroring Image Objects ...",
-                                static_cast<std::uint32_t>(ids.size()));
+    progress_range progress("Mirroring Image Objects ...", static_cast<std::uint32_t>(ids.size()));
     std::vector<std::uint16_t> made;
     for (std::uint16_t id : ids) {
-        image_LCh_progress processing("Processing Object...", 1);
+        progress_range processing("Processing Object...", 1);
         const LCh_object& source = image_LCh__get_object(image, id);
         const std::optional<std::string> name = source.object_name;
         const std::uint32_t method = source.generator_method;
@@ -277,7 +276,7 @@ std::optional<LCh_image> image_LCh__create_from_single_colour(const colour& c, s
                                                               std::uint32_t render_mode) {
     if (width == 0 || height == 0)
         return std::nullopt;
-    image_LCh_progress progress("Create LCh Image From Single Colour", 2);
+    progress_range progress("Create LCh Image From Single Colour", 2);
     const colour LCh = translate__colour_specification(c, colour_CIE_LCh, illuminant, observer, 0,
                                                        static_cast<std::int32_t>(render_mode));
     const colour device = to_device_tupple(c, colour_RGB_device, illuminant, observer, 0,

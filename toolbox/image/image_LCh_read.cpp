@@ -7,7 +7,6 @@
 #include "toolbox/foundation/error.h"
 #include "toolbox/foundation/progress.h"
 #include "toolbox/image/image_LCh_base_colour.h"
-#include "toolbox/image/image_LCh_internal.h"
 #include "toolbox/image/image_LCh_rgb_cache.h"
 
 #include <algorithm>
@@ -176,10 +175,10 @@ void read_depth_first_body(body_bytes body, LCh_object& object, const LCh_entry_
             std::min<std::uint64_t>(counts.lightnesses, reader.remaining() / lightness_file_bytes));
         map.runs.reserve(std::min<std::uint64_t>(counts.runs, reader.remaining() / run_file_bytes));
     }
-    image_LCh_progress progress(layout >= 4   ? "Loading Object..."
-                                : layout == 3 ? "Converting Version 3 Object..."
-                                              : "Converting Version 1 Object...",
-                                hue_count);
+    progress_range progress(layout >= 4   ? "Loading Object..."
+                            : layout == 3 ? "Converting Version 3 Object..."
+                                          : "Converting Version 1 Object...",
+                            hue_count);
     for (std::uint32_t h = 0; h < hue_count; ++h) {
         const std::uint8_t* p = reader.block(8);
         LCh_hue_entry hue{f32_at(p), to_index(map.chromas.size()), u32_at(p + 4)};
@@ -233,12 +232,12 @@ void read_version_2_body(body_bytes body, LCh_object& object) {
     body_reader reader(body.bytes, body.offset, body.path, {}, function, false);
     LCh_colour_map& map = object.map;
     map = {};
-    image_LCh_progress progress("Converting Version 2 Object...", 2);
+    progress_range progress("Converting Version 2 Object...", 2);
 
     const std::uint32_t hue_count = reader.u32();
     reader.skip_bytes(4);
     reader.expect_array(hue_count, 12, 12);
-    std::optional<image_LCh_progress> reading(std::in_place, "Reading Object...", hue_count);
+    std::optional<progress_range> reading(std::in_place, "Reading Object...", hue_count);
     map.hues.reserve(hue_count);
     for (std::uint32_t h = 0; h < hue_count; ++h) {
         const std::uint8_t* p = reader.block(12);
@@ -284,7 +283,7 @@ void read_version_2_body(body_bytes body, LCh_object& object) {
     }
     reading.reset();
     progress.step();
-    image_LCh_progress validating("Validating Object...", hue_count);
+    progress_range validating("Validating Object...", hue_count);
     for (std::uint32_t h = 0; h < hue_count; ++h)
         validating.step();
 }
@@ -615,13 +614,13 @@ std::optional<LCh_image> image_LCh__read(file_stream& stream,
     file__check_count(held, object_count, 16, "read_image_LCh_header");
     image.objects.reserve(object_count);
 
-    image_LCh_progress progress("Loading LCh Image...", object_count);
+    progress_range progress("Loading LCh Image...", object_count);
     for (std::uint16_t i = 0; i < object_count; ++i) {
         LCh_object object;
         bool has_hues = false;
         bool statistics_present = true;
         {
-            image_LCh_progress reading("Reading Object...", 2);
+            progress_range reading("Reading Object...", 2);
             LCh_entry_counts counts;
             read_LCh_object_header(held, object, image.version, options, counts,
                                    statistics_present);

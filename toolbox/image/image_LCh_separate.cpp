@@ -26,18 +26,6 @@ namespace {
 constexpr const char* separate_function = "image_LCh__separate_object";
 constexpr const char* automatic_function = "image_LCh__automatic_separation";
 
-// A progress range that ends with its scope; a step answers whether to go on.
-class separation_progress {
-public:
-    separation_progress(const char* title, std::uint32_t steps) {
-        progress__start_titled(title, steps);
-    }
-    ~separation_progress() { progress__finish(); }
-    separation_progress(const separation_progress&) = delete;
-    separation_progress& operator=(const separation_progress&) = delete;
-    [[nodiscard]] bool step() { return progress__step_and_continue(); }
-};
-
 // Makes generator methods current for a while and brings back the one that was current on
 // entry when asked and at the end of its scope, also when an error unwinds through it (a
 // calculation broken off by the error is abandoned first).
@@ -226,7 +214,7 @@ struct prepared_area {
 // Visits every colour of the object in colour-map order with its absolute colour under `base`.
 template <typename Visit>
 bool for_each_colour(const LCh_object& object, const colour_coordinates& base,
-                     separation_progress& per_hue, Visit visit) {
+                     progress_range& per_hue, Visit visit) {
     const LCh_colour_map& map = object.map;
     for (const LCh_hue_entry& hue : map.hues) {
         for (std::uint32_t c = 0; c < hue.chroma_count; ++c) {
@@ -237,7 +225,7 @@ bool for_each_colour(const LCh_object& object, const colour_coordinates& base,
                                                 colour__normalise_hue_angle(base[2] + hue.offset)});
             }
         }
-        if (!per_hue.step())
+        if (!per_hue.step_and_continue())
             return false;
     }
     return true;
@@ -258,7 +246,7 @@ std::optional<std::uint16_t> install_object(LCh_image& image, LCh_pixel_list& li
                                             std::uint16_t sx, std::uint16_t sy, bool may_be_sorted,
                                             std::uint32_t illuminant, std::uint32_t observer,
                                             std::uint32_t render_mode, const char* function) {
-    separation_progress installing("Installing Object...", 1);
+    progress_range installing("Installing Object...", 1);
     if (list.entries.empty())
         return std::nullopt;
     const std::uint32_t left = list.left + sx;
@@ -283,7 +271,7 @@ std::optional<std::uint16_t> install_object(LCh_image& image, LCh_pixel_list& li
         std::min<std::uint64_t>(std::max<std::uint64_t>(width, ox + made.x + made.width), 0xFFFF));
     image.image_height = static_cast<std::uint16_t>(std::min<std::uint64_t>(
         std::max<std::uint64_t>(height, oy + made.y + made.height), 0xFFFF));
-    (void)installing.step();
+    (void)installing.step_and_continue();
     return id;
 }
 
@@ -361,7 +349,7 @@ bool gather_colours(const LCh_image& image, const LCh_object& source, const sepa
     std::optional<prepared_area> prepared;
     if (use_area)
         prepared.emplace(image, source, area);
-    separation_progress per_hue("Analysing Area...", hue_steps(source));
+    progress_range per_hue("Analysing Area...", hue_steps(source));
     const bool finished = for_each_colour(
         source, base, per_hue, [&](const LCh_lightness_entry& entry, colour_coordinates LCh) {
             cluster_colour colour{};
@@ -500,20 +488,20 @@ image_LCh__automatic_separation(float tolerance_value, std::uint32_t formula, LC
 
     cluster_input input;
     {
-        separation_progress initialising("Initialising Automatic Seperation...", 2);
+        progress_range initialising("Initialising Automatic Seperation...", 2);
         if (!has_pixels(source))
             return {};
         const colour_coordinates base =
             base_for_request(source, illuminant, observer, marking, render_mode);
-        if (!initialising.step())
+        if (!initialising.step_and_continue())
             return {};
-        if (!gather_colours(image, source, area, base, input) || !initialising.step())
+        if (!gather_colours(image, source, area, base, input) || !initialising.step_and_continue())
             return {};
     }
 
     const std::size_t total = input.groups.size();
-    separation_progress performing("Performing Automatic Seperation...",
-                                   static_cast<std::uint32_t>(std::max<std::size_t>(total, 1)));
+    progress_range performing("Performing Automatic Seperation...",
+                              static_cast<std::uint32_t>(std::max<std::size_t>(total, 1)));
     std::vector<std::uint32_t> remaining(total);
     for (std::uint32_t g = 0; g < total; ++g)
         remaining[g] = g;
@@ -523,7 +511,7 @@ image_LCh__automatic_separation(float tolerance_value, std::uint32_t formula, LC
         std::snprintf(title, sizeof title, "Separating object %zu: %zu/%zu colours remaining...",
                       pass, remaining.size(), total);
         {
-            separation_progress separating(title, 2);
+            progress_range separating(title, 2);
             if (!method.use("arithmetic_mode")) {
                 warning__report(automatic_function, "the base-colour method \"arithmetic_mode\" "
                                                     "could not be made current");
@@ -531,25 +519,25 @@ image_LCh__automatic_separation(float tolerance_value, std::uint32_t formula, LC
             }
             colour_coordinates reference;
             {
-                separation_progress finding("Finding Next Colour Seperation...", 1);
+                progress_range finding("Finding Next Colour Seperation...", 1);
                 reference = mode_of(input, remaining);
-                if (!finding.step())
+                if (!finding.step_and_continue())
                     return {};
             }
             within.clear();
             beyond.clear();
             {
-                separation_progress splitting("Separating Colours...", 2);
-                separation_progress analysing("Analysing Colour...", 1);
+                progress_range splitting("Separating Colours...", 2);
+                progress_range analysing("Analysing Colour...", 1);
                 for (std::uint32_t g : remaining) {
                     const float difference = colour__difference_LCh(
                         formula, reference, input.groups[g].LCh, illuminant, observer);
                     (difference <= tolerance_value + tolerance ? within : beyond).push_back(g);
                 }
-                if (!analysing.step())
+                if (!analysing.step_and_continue())
                     return {};
             }
-            if (!separating.step())
+            if (!separating.step_and_continue())
                 return {};
             // Every pass must take at least one colour, or the passes would never end.
             if (within.empty()) {
@@ -562,14 +550,14 @@ image_LCh__automatic_separation(float tolerance_value, std::uint32_t formula, LC
             // The cluster takes its base colour from the method that was current on entry.
             method.restore();
             {
-                separation_progress correcting("correcting base_colour...", 1);
+                progress_range correcting("correcting base_colour...", 1);
                 if (std::optional<std::uint16_t> id = install_cluster(
                         image, input, within, sx, sy, illuminant, observer, render_mode))
                     made.add(*id);
-                if (!correcting.step())
+                if (!correcting.step_and_continue())
                     return {};
             }
-            if (!separating.step())
+            if (!separating.step_and_continue())
                 return {};
         }
         remaining.swap(beyond);
@@ -611,13 +599,13 @@ std::vector<std::uint16_t> image_LCh__separate_object(LCh_image& image, std::uin
     const char* per_hue_title =
         use_area ? (use_colour ? "Analysing Area & Colour..." : "Analysing Area...")
                  : "Analysing Colour...";
-    separation_progress progress(title, use_area && !use_colour ? 3 : 2);
-    if (!progress.step())
+    progress_range progress(title, use_area && !use_colour ? 3 : 2);
+    if (!progress.step_and_continue())
         return {};
     LCh_pixel_list list = LCh_pixel_list__create(list_capacity(source));
     bool finished = false;
     {
-        separation_progress per_hue(per_hue_title, hue_steps(source));
+        progress_range per_hue(per_hue_title, hue_steps(source));
         finished = for_each_colour(
             source, base, per_hue, [&](const LCh_lightness_entry& entry, colour_coordinates LCh) {
                 const colour_coordinates before = LCh;
@@ -642,7 +630,7 @@ std::vector<std::uint16_t> image_LCh__separate_object(LCh_image& image, std::uin
                 }
             });
     }
-    if (!finished || !progress.step())
+    if (!finished || !progress.step_and_continue())
         return {};
     const std::uint16_t sx = source.x, sy = source.y;
     const std::optional<std::uint16_t> id = install_object(

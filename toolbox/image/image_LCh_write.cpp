@@ -2,8 +2,8 @@
 
 #include "toolbox/colour/colour_file.h"
 #include "toolbox/foundation/error.h"
+#include "toolbox/foundation/progress.h"
 #include "toolbox/foundation/safe_write.h"
-#include "toolbox/image/image_LCh_internal.h"
 
 #include <cstring>
 #include <string>
@@ -144,8 +144,7 @@ bool write_object(file_stream& stream, const LCh_object& object, bool current_co
 
 bool write_image(file_stream& stream, const LCh_image& image, float version,
                  bool current_colour_form) {
-    image_LCh_progress progress("Writing Image...",
-                                static_cast<std::uint32_t>(image.objects.size()));
+    progress_range progress("Writing Image...", static_cast<std::uint32_t>(image.objects.size()));
     bool written = write_header(stream, image, version);
     for (const LCh_object& object : image.objects) {
         written = written && write_object(stream, object, current_colour_form);
