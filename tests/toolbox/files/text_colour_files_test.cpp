@@ -176,7 +176,7 @@ TEST_F(colour_files, ExportGlossReadingsChooseTheGeometry) {
         const std::optional<colour_set> read = colour_file__read(path("g.exp"));
         ASSERT_TRUE(read);
         const colour& colour = read->entries.front().value;
-        // Without SpecDescr the grid is the specification's for 16 points.
+        // Without SpecDescr the grid is the library's curve grid for 16 points.
         EXPECT_EQ(colour.curve.first_wavelength, 400);
         EXPECT_EQ(colour.curve.source_kind, curve_source_designed);
         EXPECT_EQ(colour.curve.source_text, "<Unknown>");
