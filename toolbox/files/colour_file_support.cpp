@@ -4,6 +4,7 @@
 #include "toolbox/foundation/file.h"
 #include "toolbox/foundation/path.h"
 #include "toolbox/foundation/progress.h"
+#include "toolbox/foundation/safe_write.h"
 #include "toolbox/foundation/text_file.h"
 
 #include <algorithm>
@@ -63,6 +64,27 @@ bool colour_file_support__check_writable_colours(const colour_set& set, std::str
         ++position;
     }
     return true;
+}
+
+bool colour_file_support__write_text(
+    std::string_view path, const colour_set& set, std::string_view function,
+    const std::function<bool(file_stream&, const colour&, std::size_t position)>& write_colour) {
+    if (!path__has_text(path) || set.entries.empty() || !file__is_writable(path) ||
+        !colour_file_support__check_writable_colours(set, function))
+        return false;
+    const line_terminator_scope crlf(true);
+    try {
+        file_replacement out(path, function);
+        bool ok = true;
+        std::size_t position = 1;
+        for (auto entry = set.entries.begin(); ok && entry != set.entries.end();
+             ++entry, ++position)
+            ok = write_colour(out.stream(), entry->value, position);
+        return ok && out.commit();
+    } catch (const E_tanagrin_error&) {
+        // Already told; the target is as it was.
+        return false;
+    }
 }
 
 colour_file_progress::colour_file_progress(const char* title, std::uint32_t steps,

@@ -5,8 +5,11 @@
 // process-wide line terminator held for the length of a write.
 
 #include "toolbox/base_colour/colour_set.h"
+#include "toolbox/foundation/file.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +41,14 @@ std::string colour_file_support__one_line(std::string_view text);
 // values, every one a finite number. False, with a warning under `function` naming the colour's
 // position, when a colour is not.
 bool colour_file_support__check_writable_colours(const colour_set& set, std::string_view function);
+
+// Writes the set as a CR LF text file replacing `path`: `write_colour` writes one colour (given
+// its position, from 1) and answers whether every write worked. False, with the old file as it
+// was, for an empty path or set, a path that is not writable, a colour the text formats cannot
+// hold (colour_file_support__check_writable_colours) or a failed write.
+bool colour_file_support__write_text(
+    std::string_view path, const colour_set& set, std::string_view function,
+    const std::function<bool(file_stream&, const colour&, std::size_t position)>& write_colour);
 
 // A progress that ends when the scope ends, however it ends.
 class colour_file_progress {

@@ -4,9 +4,7 @@
 #include "toolbox/foundation/error.h"
 #include "toolbox/foundation/file.h"
 #include "toolbox/foundation/number.h"
-#include "toolbox/foundation/path.h"
 #include "toolbox/foundation/progress.h"
-#include "toolbox/foundation/safe_write.h"
 #include "toolbox/foundation/text_file.h"
 
 #include <cmath>
@@ -105,36 +103,23 @@ std::optional<colour_set> dat_file__read(std::string_view path, bool first_only)
 }
 
 bool dat_file__write(std::string_view path, const colour_set& set) {
-    if (!path__has_text(path) || set.entries.empty() || !file__is_writable(path) ||
-        !colour_file_support__check_writable_colours(set, write_function))
-        return false;
-    const line_terminator_scope crlf(true);
-    try {
-        file_replacement out(path, write_function);
-        file_stream& stream = out.stream();
-        bool ok = true;
-        std::size_t position = 1;
-        for (auto entry = set.entries.begin(); ok && entry != set.entries.end();
-             ++entry, ++position) {
+    return colour_file_support__write_text(
+        path, set, write_function, [](file_stream& stream, const colour& c, std::size_t position) {
             std::string name;
-            if (entry->value.name) {
-                name = colour_file_support__one_line(*entry->value.name);
+            if (c.name) {
+                name = colour_file_support__one_line(*c.name);
             } else {
                 char generated[32];
                 std::snprintf(generated, sizeof generated, "F2%04zu", position);
                 name = generated;
             }
-            ok = text_file__write_line(stream, name) && text_file__write_line(stream, "MII2") &&
-                 text_file__write_line(stream, "  0.00");
-            const spectral_curve fitted =
-                colour__fit_curve_to_specification(entry->value.curve, points, 0);
+            bool ok = text_file__write_line(stream, name) &&
+                      text_file__write_line(stream, "MII2") &&
+                      text_file__write_line(stream, "  0.00");
+            const spectral_curve fitted = colour__fit_curve_to_specification(c.curve, points, 0);
             for (std::size_t i = 0; ok && i < fitted.data.size(); ++i)
                 ok = text_file__write_line(
                     stream, std::string(1, ' ').append(number__format(fitted.data[i], 2, 6, true)));
-        }
-        return ok && out.commit();
-    } catch (const E_tanagrin_error&) {
-        // Already told; the target is as it was.
-        return false;
-    }
+            return ok;
+        });
 }

@@ -4,9 +4,7 @@
 #include "toolbox/foundation/error.h"
 #include "toolbox/foundation/file.h"
 #include "toolbox/foundation/number.h"
-#include "toolbox/foundation/path.h"
 #include "toolbox/foundation/progress.h"
-#include "toolbox/foundation/safe_write.h"
 #include "toolbox/foundation/text_file.h"
 
 #include <algorithm>
@@ -150,39 +148,26 @@ std::optional<colour_set> lsp_file__read(std::string_view path, bool first_only)
 }
 
 bool lsp_file__write(std::string_view path, const colour_set& set) {
-    if (!path__has_text(path) || set.entries.empty() || !file__is_writable(path) ||
-        !colour_file_support__check_writable_colours(set, write_function))
-        return false;
-    const line_terminator_scope crlf(true);
-    try {
-        file_replacement out(path, write_function);
-        file_stream& stream = out.stream();
-        bool ok = true;
-        std::size_t k = 1;
-        for (auto entry = set.entries.begin(); ok && entry != set.entries.end(); ++entry, ++k) {
+    return colour_file_support__write_text(
+        path, set, write_function, [](file_stream& stream, const colour& c, std::size_t position) {
             char number[32];
-            std::snprintf(number, sizeof number, "%05zu", k);
+            std::snprintf(number, sizeof number, "%05zu", position);
             std::string name_line;
-            if (entry->value.name) {
-                std::string name = colour_file_support__one_line(*entry->value.name);
+            if (c.name) {
+                std::string name = colour_file_support__one_line(*c.name);
                 std::replace(name.begin(), name.end(), '"', '\'');
                 name_line = " (\"" + name + "\"";
             } else {
                 name_line = std::string(" (\"F2") + number + " SP\"";
             }
             const spectral_curve fitted =
-                colour__fit_curve_to_specification(entry->value.curve, written_points, 0);
-            ok = text_file__write_line(stream, std::string("(defprop C") + number) &&
-                 text_file__write_line(stream, name_line) &&
-                 text_file__write_line(stream, "  {" + values_text(fitted.data, 0, 8)) &&
-                 text_file__write_line(stream, "   " + values_text(fitted.data, 8, 16) + "}") &&
-                 text_file__write_line(stream, "  NIL)") &&
-                 text_file__write_line(stream, " Color_Sample) ") &&
-                 text_file__write_line(stream, "");
-        }
-        return ok && out.commit();
-    } catch (const E_tanagrin_error&) {
-        // Already told; the target is as it was.
-        return false;
-    }
+                colour__fit_curve_to_specification(c.curve, written_points, 0);
+            return text_file__write_line(stream, std::string("(defprop C") + number) &&
+                   text_file__write_line(stream, name_line) &&
+                   text_file__write_line(stream, "  {" + values_text(fitted.data, 0, 8)) &&
+                   text_file__write_line(stream, "   " + values_text(fitted.data, 8, 16) + "}") &&
+                   text_file__write_line(stream, "  NIL)") &&
+                   text_file__write_line(stream, " Color_Sample) ") &&
+                   text_file__write_line(stream, "");
+        });
 }

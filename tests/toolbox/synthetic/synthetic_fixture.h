@@ -15,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <string>
 
 class synthetic_started : public ::testing::Test {
@@ -61,6 +63,29 @@ inline spectral_curve visible_curve() {
     curve.wavelength_step_size = 10;
     curve.source_kind = curve_source_designed;
     curve.bandpass_corrected = true;
+    return curve;
+}
+
+// A random smooth reflectance inside the object-colour solid: a base and three Gaussian bumps
+// or dips, kept within 1 .. 99 %.
+inline spectral_curve random_smooth_curve(std::mt19937& random) {
+    std::uniform_real_distribution<float> base(5.0f, 80.0f), height(-40.0f, 60.0f),
+        centre(380.0f, 720.0f), width(20.0f, 150.0f);
+    spectral_curve curve = visible_curve();
+    const float b = base(random);
+    float h[3], c[3], w[3];
+    for (int k = 0; k < 3; ++k) {
+        h[k] = height(random);
+        c[k] = centre(random);
+        w[k] = width(random);
+    }
+    for (std::size_t i = 0; i < curve.data.size(); ++i) {
+        const float wavelength = 400.0f + 10.0f * float(i);
+        float v = b;
+        for (int k = 0; k < 3; ++k)
+            v += h[k] * std::exp(-std::pow((wavelength - c[k]) / w[k], 2.0f));
+        curve.data[i] = std::clamp(v, 1.0f, 99.0f);
+    }
     return curve;
 }
 
