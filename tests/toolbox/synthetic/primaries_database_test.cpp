@@ -428,28 +428,7 @@ TEST_F(primaries_database, RandomSmoothCurvesComeBackThroughTheDatabaseMethod) {
     ASSERT_EQ(synthetic__current_method(), synthetic_using_database);
     ASSERT_GT(synthetic__database_size(), 0u);
     std::mt19937 random(20261212);
-    for (const test_pair pair : {D65_10, A_2}) {
-        SCOPED_TRACE(testing::Message() << "pair " << pair.illuminant << "/" << pair.observer);
-        float worst = 0;
-        for (int n = 0; n < 150; ++n) {
-            const spectral_curve source = random_smooth_curve(random);
-            const colour_coordinates XYZ =
-                tristimulus__integrate(source, pair.illuminant, pair.observer);
-            const spectral_curve curve =
-                synthetic__reflectance_from_XYZ(XYZ, pair.illuminant, pair.observer);
-            ASSERT_EQ(curve.points(), 35);
-            EXPECT_EQ(curve.source_number, synthetic_using_database);
-            const colour_coordinates back =
-                tristimulus__integrate(curve, pair.illuminant, pair.observer);
-            const float difference = delta_E(back, XYZ, pair);
-            worst = std::max(worst, difference);
-            EXPECT_LT(difference, 0.01f)
-                << "curve " << n << ": XYZ " << XYZ[0] << ", " << XYZ[1] << ", " << XYZ[2]
-                << " came back as " << back[0] << ", " << back[1] << ", " << back[2];
-        }
-        RecordProperty(pair.illuminant == 1 ? "worst_dE_D65_10" : "worst_dE_A_2",
-                       std::to_string(worst));
-    }
+    expect_smooth_curves_come_back(random, synthetic_using_database);
 }
 
 // The shipped file is what the library itself writes for those colours: rewritten by the

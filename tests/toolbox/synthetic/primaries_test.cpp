@@ -259,28 +259,7 @@ TEST_F(primaries, NeutralGivesTheFlatCurveAndAStandardOnTheGridComesBackUnchange
 
 TEST_F(primaries, SynthesisedCurvesGiveBackTheirXYZ) {
     std::mt19937 random(20240611);
-    for (const test_pair pair : {D65_10, A_2}) {
-        SCOPED_TRACE(testing::Message() << "pair " << pair.illuminant << "/" << pair.observer);
-        float worst = 0;
-        for (int n = 0; n < 150; ++n) {
-            const spectral_curve source = random_smooth_curve(random);
-            const colour_coordinates XYZ =
-                tristimulus__integrate(source, pair.illuminant, pair.observer);
-            const spectral_curve curve =
-                synthetic__reflectance_from_XYZ(XYZ, pair.illuminant, pair.observer);
-            ASSERT_EQ(curve.points(), 35);
-            EXPECT_EQ(curve.source_number, 18u); // no database: the generic primaries
-            const colour_coordinates back =
-                tristimulus__integrate(curve, pair.illuminant, pair.observer);
-            const float difference = delta_E(back, XYZ, pair);
-            worst = std::max(worst, difference);
-            EXPECT_LT(difference, 0.01f)
-                << "curve " << n << ": XYZ " << XYZ[0] << ", " << XYZ[1] << ", " << XYZ[2]
-                << " came back as " << back[0] << ", " << back[1] << ", " << back[2];
-        }
-        RecordProperty(pair.illuminant == 1 ? "worst_dE_D65_10" : "worst_dE_A_2",
-                       std::to_string(worst));
-    }
+    expect_smooth_curves_come_back(random, 18); // no database: the generic primaries
 
     // A standard off the grid (31 points from 400 nm) asked for another colour: the ends are
     // carried out to the grid, and the result still reproduces the target.

@@ -89,6 +89,33 @@ inline spectral_curve random_smooth_curve(std::mt19937& random) {
     return curve;
 }
 
+// Synthesises the XYZ of 150 random smooth curves under each test pair with the current method
+// and expects each curve made by `generator` and within CIELab 0.01; records the worst difference.
+inline void expect_smooth_curves_come_back(std::mt19937& random, std::uint32_t generator) {
+    for (const test_pair pair : {D65_10, A_2}) {
+        SCOPED_TRACE(testing::Message() << "pair " << pair.illuminant << "/" << pair.observer);
+        float worst = 0;
+        for (int n = 0; n < 150; ++n) {
+            const spectral_curve source = random_smooth_curve(random);
+            const colour_coordinates XYZ =
+                tristimulus__integrate(source, pair.illuminant, pair.observer);
+            const spectral_curve curve =
+                synthetic__reflectance_from_XYZ(XYZ, pair.illuminant, pair.observer);
+            ASSERT_EQ(curve.points(), 35);
+            EXPECT_EQ(curve.source_number, generator);
+            const colour_coordinates back =
+                tristimulus__integrate(curve, pair.illuminant, pair.observer);
+            const float difference = delta_E(back, XYZ, pair);
+            worst = std::max(worst, difference);
+            EXPECT_LT(difference, 0.01f)
+                << "curve " << n << ": XYZ " << XYZ[0] << ", " << XYZ[1] << ", " << XYZ[2]
+                << " came back as " << back[0] << ", " << back[1] << ", " << back[2];
+        }
+        testing::Test::RecordProperty(pair.illuminant == 1 ? "worst_dE_D65_10" : "worst_dE_A_2",
+                                      std::to_string(worst));
+    }
+}
+
 // Runs `action`, which must raise `message` under `function`; answers what was written.
 template <typename Action>
 std::string expect_error(Action action, const std::string& function, const std::string& message) {
