@@ -114,27 +114,15 @@ std::optional<std::string> field(const colour_fields& fields, std::string_view n
     return std::nullopt;
 }
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // `count` hexadecimal digits from `at`; none when they are not all there.
 std::optional<std::uint32_t> hex_at(std::string_view text, std::size_t at, std::size_t count) {
     if (at + count > text.size())
         return std::nullopt;
     std::uint32_t value = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const int digit = hex_digit(text[at + i]);
-        if (digit < 0)
-            return std::nullopt;
-        value = value * 16 + static_cast<std::uint32_t>(digit);
-    }
+    const char* end = text.data() + at + count;
+    const auto [stop, error] = std::from_chars(text.data() + at, end, value, 16);
+    if (error != std::errc() || stop != end)
+        return std::nullopt;
     return value;
 }
 
