@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, builds the release configuration and runs the main job: the sample LCh
-# image (a draped cloth) recoloured to a target colour and rendered for the default monitor, then
-# the same on a photo: a photo-like PNG imported as an LCh image (separated into objects of
-# similar colour) and its principal object, the cushion, recoloured.
+# Sets up a fresh machine, builds the tool and its modules (release) and runs the main job: the
+# sample LCh image (a draped cloth) recoloured to a target colour and rendered for the default
+# monitor, then the same on a photo: a photo-like PNG imported as an LCh image (separated into
+# objects of similar colour) and its principal object, the cushion, recoloured.
 # Extra arguments go to the render command (for example --mark or --printer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake --preset release >/dev/null
-cmake --build --preset release >/dev/null
+# Only what the main job runs: the tool and the modules it loads (the tests build with
+# scripts/test.sh).
+cmake --build --preset release --target quaspect >/dev/null
 quaspect=build/release/tools/quaspect/quaspect
 mkdir -p build/demo
 "$quaspect" sample build/demo/draped_cloth.lch | tail -n 1

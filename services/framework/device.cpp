@@ -25,6 +25,9 @@ constexpr std::uintmax_t max_description_bytes = 64 * 1024;
 // Entries of the tone-curve table: the lookup error stays below 0.1 code value even on the
 // steepest part of the sRGB curve (slope 12.92).
 constexpr std::size_t encode_table_size = 16384;
+// Entries of each inverse tone-curve table of a matrix/shaper profile (indexed by the square
+// root of the linear value).
+constexpr std::size_t shaper_table_size = 16384;
 
 std::string trim(std::string_view text) {
     const auto begin = text.find_first_not_of(" \t\r");
@@ -212,6 +215,31 @@ struct profile_closer {
 };
 using profile_handle = std::unique_ptr<void, profile_closer>;
 
+struct tone_curve_freer {
+    void operator()(cmsToneCurve* curve) const { cmsFreeToneCurve(curve); }
+};
+using tone_curve_handle = std::unique_ptr<cmsToneCurve, tone_curve_freer>;
+
+// NaN goes to 0.
+double clip(double v) {
+    return v > 0 ? (v < 1 ? v : 1) : 0;
+}
+
+// The code values of the inverse of `curve`, reversed the way LittleCMS reverses it for its own
+// PCS-to-device direction, at linear values (i / (size - 1))^2.
+std::vector<std::uint16_t> inverse_tone_codes(const cmsToneCurve* curve) {
+    const tone_curve_handle inverse(cmsReverseToneCurve(curve));
+    if (!inverse)
+        return {};
+    std::vector<std::uint16_t> codes(shaper_table_size);
+    for (std::size_t i = 0; i < shaper_table_size; ++i) {
+        const double root = static_cast<double>(i) / (shaper_table_size - 1);
+        const double value = cmsEvalToneCurveFloat(inverse.get(), static_cast<float>(root * root));
+        codes[i] = static_cast<std::uint16_t>(std::lround(255 * clip(value)));
+    }
+    return codes;
+}
+
 // LittleCMS takes the PCS-to-device direction of the relative colorimetric intent from the
 // first of these tables that the profile holds, and only without any of them from the
 // colorant matrix and tone curves.
@@ -250,6 +278,9 @@ void device::open_profile(const std::filesystem::path& path) {
             const double at_1 = cmsEvalToneCurveFloat(curve, 1);
             linear_low_[c] = std::min(at_0, at_1);
             linear_high_[c] = std::max(at_0, at_1);
+            shaper_codes_[c] = inverse_tone_codes(curve);
+            if (shaper_codes_[c].empty())
+                throw service_error(name + " has a tone curve that cannot be inverted");
         }
         if (std::abs(colorants.determinant()) < 1e-6)
             throw service_error(name + ": the colorants do not span a colour space");
@@ -296,10 +327,6 @@ namespace {
 bool inside(double v) {
     return v >= -gamut_tolerance && v <= 1 + gamut_tolerance;
 }
-// NaN goes to 0.
-double clip(double v) {
-    return v > 0 ? (v < 1 ? v : 1) : 0;
-}
 
 } // namespace
 
@@ -310,17 +337,19 @@ void device::icc_translate(double* PCS, std::size_t count, double* values, bool*
         if (!in[i])
             p[0] = p[1] = p[2] = 0;
     }
-    cmsDoTransform(to_device_, PCS, values, static_cast<cmsUInt32Number>(count));
     if (icc_matrix_shaper_) {
         for (std::size_t i = 0; i < count; ++i) {
             const vector3 linear =
                 PCS_to_linear_ * vector3{PCS[3 * i], PCS[3 * i + 1], PCS[3 * i + 2]};
-            for (int c = 0; c < 3; ++c)
+            for (int c = 0; c < 3; ++c) {
                 in[i] = in[i] && linear[c] >= linear_low_[c] - gamut_tolerance &&
                         linear[c] <= linear_high_[c] + gamut_tolerance;
+                values[3 * i + c] = shaper_code(c, linear[c]) / 255.0;
+            }
         }
         return;
     }
+    cmsDoTransform(to_device_, PCS, values, static_cast<cmsUInt32Number>(count));
     // The round trip through a realisable device colour.
     double device_values[icc_block * 3];
     double back[icc_block * 3];
@@ -334,6 +363,44 @@ void device::icc_translate(double* PCS, std::size_t count, double* values, bool*
         cmsXYZ2Lab(cmsD50_XYZ(), &sent_Lab, &sent);
         cmsXYZ2Lab(cmsD50_XYZ(), &returned_Lab, &returned);
         in[i] = in[i] && cmsDeltaE(&sent_Lab, &returned_Lab) <= icc_round_trip_limit;
+    }
+}
+
+std::uint16_t device::shaper_code(int c, double linear) const {
+    const double root = std::sqrt(clip(linear));
+    return shaper_codes_[c][static_cast<std::size_t>(root * (shaper_table_size - 1) + 0.5)];
+}
+
+void device::shaper_translate_list(const __XYZ_coordinate* XYZs, std::size_t count,
+                                   const matrix3& pre, bool mark, __RGB_coordinate* RGBs) const {
+    const matrix3 m = PCS_to_linear_ * to_PCS_ * pre;
+    vector3 low, high;
+    for (int c = 0; c < 3; ++c) {
+        low[c] = linear_low_[c] - gamut_tolerance;
+        high[c] = linear_high_[c] + gamut_tolerance;
+    }
+    const double scale = shaper_table_size - 1;
+    const std::uint16_t* red = shaper_codes_[0].data();
+    const std::uint16_t* green = shaper_codes_[1].data();
+    const std::uint16_t* blue = shaper_codes_[2].data();
+    const std::uint16_t keep = mark ? 0 : 0xFFFF;
+    for (std::size_t i = 0; i < count; ++i) {
+        double x = XYZs[i].X, y = XYZs[i].Y, z = XYZs[i].Z;
+        // A non-finite colour is out of gamut and black.
+        const bool finite = std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
+        if (!finite)
+            x = y = z = 0;
+        const double r = m.m[0][0] * x + m.m[0][1] * y + m.m[0][2] * z;
+        const double g = m.m[1][0] * x + m.m[1][1] * y + m.m[1][2] * z;
+        const double b = m.m[2][0] * x + m.m[2][1] * y + m.m[2][2] * z;
+        const bool ok = finite && r >= low[0] && r <= high[0] && g >= low[1] && g <= high[1] &&
+                        b >= low[2] && b <= high[2];
+        const std::uint16_t mask = ok ? 0xFFFF : keep;
+        __RGB_coordinate& q = RGBs[i];
+        q.R = red[static_cast<std::size_t>(std::sqrt(clip(r)) * scale + 0.5)] & mask;
+        q.G = green[static_cast<std::size_t>(std::sqrt(clip(g)) * scale + 0.5)] & mask;
+        q.B = blue[static_cast<std::size_t>(std::sqrt(clip(b)) * scale + 0.5)] & mask;
+        q.in_gamut = ok ? 1 : 0;
     }
 }
 
@@ -394,6 +461,10 @@ vector3 device::from_RGB(const __RGB_coordinate& RGB) const {
 
 void device::translate_list(const __XYZ_coordinate* XYZs, std::size_t count, const matrix3& pre,
                             bool mark, __RGB_coordinate* RGBs) const {
+    if (icc_matrix_shaper_) {
+        shaper_translate_list(XYZs, count, pre, mark, RGBs);
+        return;
+    }
     if (icc_) {
         // LittleCMS works on blocks; the buffers live on the stack.
         double in[icc_block * 3];

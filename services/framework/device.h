@@ -95,6 +95,10 @@ private:
     matrix3 PCS_to_linear_;
     vector3 linear_low_{};
     vector3 linear_high_{};
+    // The inverse tone curves of a matrix/shaper profile as code values, sampled at evenly
+    // spaced square roots of the linear value in [0, 1]: the root flattens the steep start of
+    // gamma-like curves, so the nearest sample is within a hundredth of a code value.
+    std::vector<std::uint16_t> shaper_codes_[3];
 
     double encode(double linear) const;
     double decode(double encoded) const;
@@ -104,6 +108,12 @@ private:
     // The ICC translation of `count` (at most icc_block) PCS colours to device values, and
     // their gamut flags. Non-finite colours come out black and out of gamut.
     void icc_translate(double* PCS, std::size_t count, double* values, bool* in) const;
+    // The code value of a clipped linear value of channel `c` of a matrix/shaper profile.
+    std::uint16_t shaper_code(int c, double linear) const;
+    // translate_list for a matrix/shaper profile: the matrix and the code tables, like the
+    // analytic path, without LittleCMS.
+    void shaper_translate_list(const __XYZ_coordinate* XYZs, std::size_t count, const matrix3& pre,
+                               bool mark, __RGB_coordinate* RGBs) const;
 };
 
 // Where the user's device descriptions live: $QUASPECT_HOME/CorvantixQUASPECT/Framework/

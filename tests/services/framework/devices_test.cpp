@@ -502,6 +502,80 @@ TEST_F(framework_test, IccsRGBMonitorAgreesWithTheAnalyticOneOnValuesAndGamut) {
     data->Release();
 }
 
+// Writes an RGB matrix/shaper profile with sRGB's primaries and the same sampled tone curve
+// (a 1024-entry table of gamma `gamma`) on each channel.
+void write_table_curve_profile(const std::filesystem::path& path, double gamma) {
+    std::vector<cmsUInt16Number> table(1024);
+    for (std::size_t i = 0; i < table.size(); ++i)
+        table[i] = static_cast<cmsUInt16Number>(
+            std::lround(65535 * std::pow(static_cast<double>(i) / (table.size() - 1), gamma)));
+    cmsToneCurve* curve = cmsBuildTabulatedToneCurve16(nullptr, 1024, table.data());
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    const cmsCIExyY white{0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    std::filesystem::create_directories(path.parent_path());
+    EXPECT_TRUE(cmsSaveProfileToFile(profile, path.c_str()));
+    cmsCloseProfile(profile);
+    cmsFreeToneCurve(curve);
+}
+
+// A monitor described by a matrix/shaper profile gives LittleCMS's own device values for the
+// profile (within one code), for colours inside and far outside its gamut, whatever kind of
+// tone curve the profile holds: parametric (sRGB), a pure gamma (Adobe RGB), the L* curve, and
+// sampled tables.
+TEST_F(framework_test, MatrixShaperProfilesGiveLittleCMSsDeviceValues) {
+    write_table_curve_profile(device_file("table_1_8.icc"), 1.8);
+    write_table_curve_profile(device_file("table_2_6.icc"), 2.6);
+    const std::filesystem::path profiles[] = {
+        system_profiles / "sRGB.icc", system_profiles / "compatibleWithAdobeRGB1998.icc",
+        system_profiles / "LStar-RGB.icc", device_file("table_1_8.icc"),
+        device_file("table_2_6.icc")};
+
+    const auto linear = linear_sRGB_colours(1000);
+    std::vector<__XYZ_coordinate> colours;
+    for (const auto& c : linear)
+        colours.push_back(XYZ_of_linear_sRGB(c));
+    // The device's own connection: D65-relative XYZ (Y = 100) adapted to D50 with Y = 1.
+    const cmsCIExyY D65_xyY{0.3127, 0.3290, 1.0};
+    cmsCIEXYZ D65{};
+    cmsxyY2XYZ(&D65, &D65_xyY);
+
+    for (const auto& profile : profiles) {
+        SCOPED_TRACE(profile.string());
+        ASSERT_TRUE(std::filesystem::exists(profile)) << "run scripts/setup.sh";
+        quaspect_test::write_file(device_file("monitor.txt"), icc_description(profile));
+        const auto got = monitor_list(colours, 0);
+        ASSERT_EQ(got.size(), colours.size());
+
+        cmsHPROFILE device = cmsOpenProfileFromFile(profile.c_str(), "r");
+        cmsHPROFILE XYZ = cmsCreateXYZProfile();
+        cmsHTRANSFORM to_device = cmsCreateTransform(XYZ, TYPE_XYZ_DBL, device, TYPE_RGB_DBL,
+                                                     INTENT_RELATIVE_COLORIMETRIC, 0);
+        ASSERT_NE(to_device, nullptr);
+        int worst = 0;
+        for (std::size_t i = 0; i < colours.size(); ++i) {
+            const cmsCIEXYZ relative{colours[i].X / 100.0, colours[i].Y / 100.0,
+                                     colours[i].Z / 100.0};
+            cmsCIEXYZ pcs{};
+            cmsAdaptToIlluminant(&pcs, &D65, cmsD50_XYZ(), &relative);
+            double expected[3];
+            cmsDoTransform(to_device, &pcs, expected, 1);
+            const int codes[3] = {got[i].R, got[i].G, got[i].B};
+            for (int c = 0; c < 3; ++c) {
+                const double clipped = std::clamp(expected[c], 0.0, 1.0);
+                const int difference =
+                    std::abs(codes[c] - static_cast<int>(std::lround(255 * clipped)));
+                worst = std::max(worst, difference);
+            }
+        }
+        EXPECT_LE(worst, 1);
+        cmsDeleteTransform(to_device);
+        cmsCloseProfile(XYZ);
+        cmsCloseProfile(device);
+    }
+}
+
 // A saturated green inside Adobe RGB (1998) lies outside sRGB: a printer described by the Adobe
 // RGB profile holds it, a monitor described by the sRGB profile does not, in every translation.
 TEST_F(framework_test, AdobeRgbGreenIsInGamutOnlyUnderTheAdobeRgbProfile) {
