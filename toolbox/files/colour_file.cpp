@@ -112,9 +112,6 @@ std::optional<colour_set> colour_file__read(std::string_view path, bool first_on
         title = "Reading Curve File";
         break;
     case colour_file_format::none:
-        // A curve file that is damaged says why it is not read.
-        if (colour_file_support__is_file_with_extension(path, "crv"))
-            crv_file__read(path, first_only);
         break;
     }
     colour_file_support__one_step_progress(title);
