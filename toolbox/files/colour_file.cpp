@@ -174,7 +174,7 @@ std::optional<std::string> colour_file__describe(std::string_view path) {
     std::uint32_t count = 0;
     switch (colour_file__format(path)) {
     case colour_file_format::qtx: {
-        standard_and_batches colours;
+        qtx_colours colours;
         if (!qtx_file__read_qtx_colours(path, colours))
             return std::nullopt;
         std::string text = "Corvantix qtx File [STD: '";
