@@ -13,11 +13,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {
         file_stream stream = fuzz_support__stream(data, size);
-        standard_and_batches colours;
+        qtx_colours colours;
         if (qtx_file__read_qtx_colours(stream, colours)) {
             (void)colour__details_text(colours.standard.value);
-            for (const timed_colour& batch : colours.batches)
-                (void)colour__details_text(batch.value);
+            for (const qtx_batch& batch : colours.batches)
+                if (batch.colour)
+                    (void)colour__details_text(batch.colour->value);
         }
     } catch (const E_tanagrin_exception&) {
     }

@@ -7,13 +7,19 @@
 #include <lcms2.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace framework {
@@ -22,6 +28,11 @@ namespace {
 
 // A description is a page of text; anything far larger is not one.
 constexpr std::uintmax_t max_description_bytes = 64 * 1024;
+// Display and printer profiles, tables included, stay far below this.
+constexpr std::uintmax_t max_profile_bytes = 64 * 1024 * 1024;
+// Colorant tristimulus values in the connection space add up to its white (X, Y, Z near 1); far
+// beyond this no colorant of a real device lies.
+constexpr double max_colorant_component = 2.0;
 // Entries of the tone-curve table: the lookup error stays below 0.1 code value even on the
 // steepest part of the sRGB curve (slope 12.92).
 constexpr std::size_t encode_table_size = 16384;
@@ -52,6 +63,51 @@ std::vector<double> numbers(const std::string& text) {
 
 bool valid_chromaticity(double x, double y) {
     return x > 0 && y > 0 && x + y < 1;
+}
+
+struct descriptor_closer {
+    int fd;
+    ~descriptor_closer() { ::close(fd); }
+};
+
+// The whole content of a regular file of at most `limit` bytes; none, with `failure` set to why,
+// for anything else. The file is opened without waiting, so that a FIFO or a device in its
+// place is refused instead of blocking.
+std::optional<std::string> read_regular_file(const std::filesystem::path& path,
+                                             std::uintmax_t limit, std::string& failure) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        failure = std::string("cannot be read (") + std::strerror(errno) + ")";
+        return std::nullopt;
+    }
+    const descriptor_closer closer{fd};
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        failure = "is not a regular file";
+        return std::nullopt;
+    }
+    const auto size = static_cast<std::uintmax_t>(status.st_size);
+    if (size > limit) {
+        failure =
+            std::to_string(size) + " bytes is too large (at most " + std::to_string(limit) + ")";
+        return std::nullopt;
+    }
+    std::string content(static_cast<std::size_t>(size), '\0');
+    std::size_t done = 0;
+    while (done < content.size()) {
+        const ssize_t got = ::read(fd, content.data() + done, content.size() - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            failure = std::string("cannot be read (") + std::strerror(errno) + ")";
+            return std::nullopt;
+        }
+        if (got == 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    content.resize(done);
+    return content;
 }
 
 } // namespace
@@ -252,7 +308,12 @@ bool has_output_table(cmsHPROFILE profile) {
 
 void device::open_profile(const std::filesystem::path& path) {
     const std::string name = "the profile " + path.string();
-    profile_handle profile(cmsOpenProfileFromFile(path.c_str(), "r"));
+    std::string failure;
+    const std::optional<std::string> bytes = read_regular_file(path, max_profile_bytes, failure);
+    if (!bytes)
+        throw service_error(name + " " + failure);
+    profile_handle profile(
+        cmsOpenProfileFromMem(bytes->data(), static_cast<cmsUInt32Number>(bytes->size())));
     if (!profile)
         throw service_error(name + " cannot be read");
     if (cmsGetColorSpace(profile.get()) != cmsSigRgbData)
@@ -271,6 +332,14 @@ void device::open_profile(const std::filesystem::path& path) {
                 static_cast<const cmsToneCurve*>(cmsReadTag(profile.get(), curve_tags[c]));
             if (!XYZ || !curve)
                 throw service_error(name + " has unreadable colorants or tone curves");
+            for (const double v : {XYZ->X, XYZ->Y, XYZ->Z}) {
+                if (!(std::abs(v) <= max_colorant_component)) {
+                    std::ostringstream text;
+                    text << name << " has a colorant component of " << v << ", beyond +-"
+                         << max_colorant_component;
+                    throw service_error(text.str());
+                }
+            }
             colorants.m[0][c] = XYZ->X;
             colorants.m[1][c] = XYZ->Y;
             colorants.m[2][c] = XYZ->Z;
@@ -541,19 +610,11 @@ std::filesystem::path device_folder() {
 namespace {
 
 std::string read_description(const std::filesystem::path& path) {
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec)
-        throw service_error(path.string() + ": cannot be read (" + ec.message() + ")");
-    if (size > max_description_bytes)
-        throw service_error(path.string() + ": " + std::to_string(size) +
-                            " bytes is too large for a device description");
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in)
-        throw service_error(path.string() + ": cannot be read");
-    return text.str();
+    std::string failure;
+    std::optional<std::string> text = read_regular_file(path, max_description_bytes, failure);
+    if (!text)
+        throw service_error(path.string() + ": " + failure);
+    return std::move(*text);
 }
 
 // Copies the default description into the user's folder through a temporary file of its own,

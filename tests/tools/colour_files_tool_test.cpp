@@ -73,7 +73,10 @@ TEST(ColourFilesTool, BadFilesAndArgumentsEndWithOneLine) {
         std::string says;    // in the tool's last line
         std::string library; // in the library's messages, when not empty
     } cases[] = {
-        {{"colours", "show", (home / "short.crv").string()}, 1, "no colour file", "value 4"},
+        {{"colours", "show", (home / "short.crv").string()},
+         1,
+         "no colour could be read",
+         "value 4"},
         {{"colours", "describe", (home / "notes.txt").string()}, 1, "no colour file", ""},
         {{"colours", "show", (home / "missing.dat").string()}, 1, "no such file", ""},
         {{"colours", "list", (home / "missing").string()}, 1, "no such folder", ""},

@@ -112,9 +112,6 @@ std::optional<colour_set> colour_file__read(std::string_view path, bool first_on
         title = "Reading Curve File";
         break;
     case colour_file_format::none:
-        // A curve file that is damaged says why it is not read.
-        if (colour_file_support__is_file_with_extension(path, "crv"))
-            crv_file__read(path, first_only);
         break;
     }
     colour_file_support__one_step_progress(title);
@@ -177,7 +174,7 @@ std::optional<std::string> colour_file__describe(std::string_view path) {
     std::uint32_t count = 0;
     switch (colour_file__format(path)) {
     case colour_file_format::qtx: {
-        standard_and_batches colours;
+        qtx_colours colours;
         if (!qtx_file__read_qtx_colours(path, colours))
             return std::nullopt;
         std::string text = "Corvantix qtx File [STD: '";

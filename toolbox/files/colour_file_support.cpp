@@ -5,15 +5,25 @@
 #include "toolbox/foundation/path.h"
 #include "toolbox/foundation/progress.h"
 #include "toolbox/foundation/safe_write.h"
+#include "toolbox/foundation/text.h"
 #include "toolbox/foundation/text_file.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 bool colour_file_support__is_file_with_extension(std::string_view path,
                                                  std::string_view extension) {
     return path__has_text(path) && path__has_extension(path, extension, true) && file__exists(path);
+}
+
+std::optional<std::uint32_t> colour_file_support__time(std::string_view text) {
+    const std::int64_t value = text__to_integer_64(std::string(text).c_str());
+    if (value < std::numeric_limits<std::int32_t>::min() ||
+        value > std::numeric_limits<std::uint32_t>::max())
+        return std::nullopt;
+    return static_cast<std::uint32_t>(value);
 }
 
 std::optional<std::string> colour_file_support__read_text(std::string_view path) {

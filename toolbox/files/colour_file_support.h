@@ -26,6 +26,12 @@ inline constexpr std::int32_t colour_file_largest_step = 1000;
 // reading.
 bool colour_file_support__is_file_with_extension(std::string_view path, std::string_view extension);
 
+// A time stamp of a text colour file (calendar seconds, unsigned 32-bit): the lenient integer
+// of the text when it lies in 0 .. 4294967295. A negative value of the signed 32-bit range stands
+// for the same 32 bits, as writers that took times for signed numbers wrote those after 2038.
+// None for a value outside both ranges.
+std::optional<std::uint32_t> colour_file_support__time(std::string_view text);
+
 // The whole file as bytes; none when it cannot be opened or read.
 std::optional<std::string> colour_file_support__read_text(std::string_view path);
 

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <ctime>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -186,9 +187,6 @@ void parse_A(parsed_curve& parsed, const std::vector<text_line>& lines) {
     for (std::size_t i = 0; i < c.curve.data.size(); ++i)
         if (!parse_value(first_word(lines[3 + i].text), c.curve.data[i]))
             return fail(parsed, "value " + std::to_string(i + 1) + " is not a number");
-    for (std::size_t i = 3 + c.curve.data.size(); i < lines.size(); ++i)
-        if (!trim(lines[i].text).empty())
-            return fail(parsed, "more values than points");
     c.name = name_of(lines[0].text);
     parsed.result = timed_colour{std::move(c), now()};
 }
@@ -210,17 +208,22 @@ void parse_B_or_C(parsed_curve& parsed, std::string_view text, const std::vector
     }
     const std::string_view detail = lines[3].text;
     std::uint32_t time = now();
-    const std::optional<std::string_view> after = numbers.next();
+    // What follows the values is the stored source when it starts with the marker; anything
+    // else after them is not part of the curve.
     std::int64_t marker = 0;
-    if (after) {
-        std::int64_t kind = 0, stamp = 0;
-        if (!parse_integer(after, marker) || marker != stored_source_marker)
-            return fail(parsed, "more values than points");
-        if (!parse_integer(numbers.next(), kind) || !numbers.next() ||
-            !parse_integer(numbers.next(), stamp) || numbers.next())
+    if (parse_integer(numbers.next(), marker) && marker == stored_source_marker) {
+        std::int64_t kind = 0, stamp_value = 0;
+        const bool kind_read = parse_integer(numbers.next(), kind) && numbers.next();
+        const std::optional<std::string_view> stamp_text = numbers.next();
+        const std::optional<std::uint32_t> stamp =
+            kind_read && parse_integer(stamp_text, stamp_value)
+                ? colour_file_support__time(*stamp_text)
+                : std::nullopt;
+        if (!stamp || kind < std::numeric_limits<std::int32_t>::min() ||
+            kind > std::numeric_limits<std::int32_t>::max())
             return fail(parsed, "damaged stored curve source");
         curve_source_text__set(c.curve, static_cast<std::int32_t>(kind), detail);
-        time = static_cast<std::uint32_t>(stamp);
+        time = *stamp;
     } else {
         const std::int32_t kind = curve_source_text__kind(trim(lines[2].text));
         if (kind == curve_source_undefined)
@@ -248,8 +251,6 @@ void parse_D(parsed_curve& parsed, std::string_view text) {
     for (std::size_t i = 0; i < c.curve.data.size(); ++i)
         if (!parse_value(numbers.next(), c.curve.data[i]))
             return fail(parsed, "value " + std::to_string(i + 1) + " is missing or not a number");
-    if (numbers.next())
-        return fail(parsed, "more values than points");
     parsed.result = timed_colour{std::move(c), now()};
 }
 
@@ -290,7 +291,7 @@ crv_layout crv_file__layout(std::string_view path) {
 }
 
 bool crv_file__test(std::string_view path) {
-    return crv_file__layout(path) != crv_layout_none;
+    return colour_file_support__is_file_with_extension(path, "crv");
 }
 
 std::optional<timed_colour> crv_file__read_colour(std::string_view path, std::string& failure) {

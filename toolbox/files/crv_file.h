@@ -10,10 +10,11 @@
 // Numbers of layouts B to D are separated by blanks, line breaks, "," or ";", with "//" and
 // "/* */" comments allowed between them; layout A has one value at the start of each line.
 //
-// A file is a curve file only when it holds exactly what its layout announces: 1 to
-// colour_file_most_points points, every value a finite number, nothing but the optional stored
-// source after the values, and for layout D a step of 1 to colour_file_largest_step nm and a first
-// wavelength of 0 to colour_file_largest_wavelength nm.
+// Every regular file with the extension is a curve file (layout D takes any file); it gives a
+// curve only when it holds what its layout announces: 1 to colour_file_most_points points, every
+// value a finite number, and for layout D a step of 1 to colour_file_largest_step nm and a first
+// wavelength of 0 to colour_file_largest_wavelength nm. What follows the values (other than the
+// stored source of layouts B and C) is not part of the curve.
 
 #include "toolbox/base_colour/colour_set.h"
 #include "toolbox/files/standard_and_batches.h"
@@ -24,8 +25,9 @@
 
 enum crv_layout { crv_layout_none = 0, crv_layout_A, crv_layout_B, crv_layout_C, crv_layout_D };
 
-// The layout of a valid curve file with the extension "crv"; crv_layout_none for anything else.
+// The layout of a curve file that gives a curve; crv_layout_none for anything else.
 crv_layout crv_file__layout(std::string_view path);
+// The path names a regular file with the extension "crv" (any letter case).
 bool crv_file__test(std::string_view path);
 
 // The file's curve with its time stamp (the stored one of layouts B and C, else now): A a curve of

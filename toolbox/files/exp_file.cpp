@@ -1,6 +1,7 @@
 #include "toolbox/files/exp_file.h"
 
 #include "toolbox/files/colour_file_support.h"
+#include "toolbox/files/measurement_text.h"
 #include "toolbox/foundation/error.h"
 #include "toolbox/foundation/file.h"
 #include "toolbox/foundation/number.h"
@@ -19,17 +20,12 @@
 #include <span>
 #include <vector>
 
-const std::array<const char*, 8> exp_instrument_models = {
-    "<Unknown>", "SF600", "SF650", "SF300", "Color i7", "Ci7800", "CM-3600A", "CM-5"};
-
 namespace {
 
 constexpr const char* read_function = "exp_file__read";
 constexpr const char* write_function = "exp_file__write";
 // A field name is at most this many characters.
 constexpr std::size_t field_name_room = 100;
-// The fewest bytes a counted colour takes in the file ("NEXTSET" and a line break).
-constexpr std::uint64_t smallest_colour = 8;
 // The gloss reading that stands for "no gloss" in Gloss20.
 constexpr std::uint8_t no_gloss = 128;
 
@@ -73,8 +69,7 @@ std::optional<counted> exp_text(std::string_view path) {
         return std::nullopt;
     file_stream stream = memory_stream(*text, path);
     std::uint32_t count = 0;
-    if (!text_file__read_word_unsigned(stream, "TOTALSETS", count) ||
-        count > text->size() / smallest_colour)
+    if (!text_file__read_word_unsigned(stream, "TOTALSETS", count))
         return std::nullopt;
     return counted{count, std::move(*text)};
 }
@@ -194,8 +189,9 @@ void set_source(colour& c, const std::optional<std::string>& parameters) {
     d.geometry = table_entry(geometry_names, bytes[3]);
     d.specular = table_entry(specular_names, bytes[4]);
     // The measurement text: model, aperture and area, geometry, specular component, UV.
-    std::string text = bytes[0] < exp_instrument_models.size() ? exp_instrument_models[bytes[0]]
-                                                               : exp_instrument_models[0];
+    std::string text = bytes[0] < measurement_instrument_models.size()
+                           ? measurement_instrument_models[bytes[0]]
+                           : measurement_instrument_models[0];
     std::string aperture = d.aperture_name;
     if (bytes[5] != 0)
         aperture.append(aperture.empty() ? "" : " ").append(std::to_string(bytes[5])).append(" mm");
@@ -277,9 +273,15 @@ std::optional<timed_colour> colour_of(const colour_fields& list, std::string& re
         if (!name.empty())
             c.name = std::string(name);
     }
-    const std::optional<std::string> time = field(list, "ModiTime");
-    result.time = time ? static_cast<std::uint32_t>(text__to_integer(time->c_str()))
-                       : static_cast<std::uint32_t>(std::time(nullptr));
+    const std::optional<std::string> time_text = field(list, "ModiTime");
+    const std::optional<std::uint32_t> time = time_text
+                                                  ? colour_file_support__time(*time_text)
+                                                  : static_cast<std::uint32_t>(std::time(nullptr));
+    if (!time) {
+        reason = "ModiTime " + *time_text + " lies beyond 32 bits";
+        return std::nullopt;
+    }
+    result.time = *time;
     set_gloss(c, gloss_reading(field(list, "Gloss85")), gloss_reading(field(list, "Gloss60")),
               gloss_reading(field(list, "Gloss20")));
     return result;
@@ -313,10 +315,10 @@ std::string packed_parameters(const colour& c) {
     } else {
         bytes[kind_byte] = exp_kind_measured;
         const colour_details& d = c.details;
-        if (curve.source_number > 0 && curve.source_number < exp_instrument_models.size())
+        if (curve.source_number > 0 && curve.source_number < measurement_instrument_models.size())
             bytes[0] = curve.source_number;
         else
-            bytes[0] = code_of(exp_instrument_models, d.further[5]); // "CModel"
+            bytes[0] = code_of(measurement_instrument_models, d.further[5]); // "CModel"
         if (d.kind == details_measurement) {
             bytes[1] = code_of(aperture_names, d.aperture_name);
             const auto* UV = std::find(UV_codes.begin() + 1, UV_codes.end(), d.UV);
@@ -479,8 +481,10 @@ std::optional<colour_set> exp_file__read(std::string_view path, bool) {
         warning__report_detail(read_function, "EXPORTOK missing", path);
         return std::nullopt;
     }
-    if (set.entries.empty())
+    if (set.entries.empty()) {
+        warning__report_detail(read_function, "no colour read", path);
         return std::nullopt;
+    }
     return set;
 }
 

@@ -34,19 +34,18 @@ inline constexpr std::uint8_t exp_kind_measured = 0x01;
 inline constexpr std::uint8_t exp_kind_designed = 0xF0;
 inline constexpr std::uint8_t exp_kind_synthetic = 0xF2;
 
-// The instrument model names; an instrument number is a position in this table.
-extern const std::array<const char*, 8> exp_instrument_models;
-
 // The "exq" file beside an "exp" path ("exq" or "EXQ", whichever exists; "exq" when neither).
 std::string exp_file__field_list_path(std::string_view path);
 
 // The path has the extension "exp" (any letter case), opens, its "exq" file exists, and the word
-// "TOTALSETS" is followed by a token; `count` is the absolute value of that token's integer. A
-// count larger than the file could hold (8 bytes per colour) fails the test.
+// "TOTALSETS" is followed by a token; `count` is the absolute value of that token's integer, which
+// may announce more colours than the file holds.
 bool exp_file__test(std::string_view path, std::uint32_t& count);
 
 // A new set of the exported colours in file order, each with its ModiTime (now when missing).
-// None, after a one-step progress "Reading 'exp' File", when the test fails; none, with a warning
+// At most the announced number of colours is read, and "EXPORTOK" ends them early; nothing is
+// allocated by the announced number. None, after a one-step progress "Reading 'exp' File", when
+// the test fails; none, with a warning
 // naming the file, when the field list or the "SET ColorSample" header is missing, a counted
 // colour line is neither a "NEXTSET" line nor the end ("EXPORTOK"), the file lacks "EXPORTOK",
 // or no colour could be read. A colour line that gives no colour (no values, a value that is not

@@ -2,8 +2,6 @@
 
 #include "toolbox/foundation/text.h"
 
-#include <array>
-
 namespace {
 
 bool contains(std::string_view text, std::string_view word) {
@@ -46,6 +44,22 @@ std::string geometry_from(std::string_view text, char letter) {
 
 } // namespace
 
+const std::array<const char*, 8> measurement_instrument_models = {
+    "<Unknown>", "SF600", "SF650", "SF300", "Color i7", "Ci7800", "CM-3600A", "CM-5"};
+
+std::uint32_t measurement_text__instrument_number(std::string_view text) {
+    std::uint32_t number = 0;
+    std::size_t leftmost = std::string_view::npos;
+    for (std::uint32_t n = 1; n < measurement_instrument_models.size(); ++n) {
+        const std::size_t at = text.find(measurement_instrument_models[n]);
+        if (at < leftmost) {
+            leftmost = at;
+            number = n;
+        }
+    }
+    return number;
+}
+
 std::string measurement_text__aperture_name(std::string_view text) {
     static constexpr std::array<std::string_view, 6> names = {"XUSAV", "USAV", "SAV",
                                                               "MAV",   "XLAV", "LAV"};
@@ -71,6 +85,23 @@ std::int32_t measurement_text__UV(std::string_view text) {
     if (contains(up, "UV 460") || contains(up, "FL460"))
         return 460;
     return measurement_UV_unknown;
+}
+
+std::string measurement_text__UV_words(std::int32_t UV) {
+    switch (UV) {
+    case measurement_UV_unknown:
+        return {};
+    case 100:
+        return "UV Inc";
+    case 400:
+        return "UV Exc";
+    case 420:
+        return "UV 420";
+    case 460:
+        return "UV 460";
+    default:
+        return "UV Cal [" + std::to_string(UV) + "]";
+    }
 }
 
 std::string measurement_text__specular(std::string_view text) {

@@ -2,12 +2,12 @@
 
 #include "toolbox/attributes/attribute_list.h"
 #include "toolbox/attributes/exceptions.h"
+#include "toolbox/files/colour_file_support.h"
 #include "toolbox/files/measurement_text.h"
 #include "toolbox/foundation/error.h"
 #include "toolbox/foundation/progress.h"
 #include "toolbox/foundation/safe_write.h"
 #include "toolbox/foundation/text.h"
-#include "toolbox/foundation/text_file.h"
 
 #include <algorithm>
 #include <charconv>
@@ -154,25 +154,27 @@ float value_of(std::string_view text) {
     return std::isfinite(value) ? value : 0.0f;
 }
 
-// The comma-separated values of an R line; the empty text after the last comma is no value.
-std::vector<float> reflectance_values(std::string_view text) {
+// The first `wanted` comma-separated values of an R line and the number of values the line holds,
+// counted up to one past colour_file_most_points; the empty text after the last comma is no value.
+struct reflectance_line {
     std::vector<float> values;
-    if (trim_blanks(text).empty())
-        return values;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t comma = text.find(',', start);
-        const std::string_view item = text.substr(
-            start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
-        if (comma == std::string_view::npos) {
-            if (!trim_blanks(item).empty())
-                values.push_back(value_of(item));
-            break;
-        }
-        values.push_back(value_of(item));
+    std::size_t count = 0;
+};
+
+reflectance_line reflectance_values(std::string_view text, std::size_t wanted) {
+    reflectance_line line;
+    constexpr auto most = static_cast<std::size_t>(colour_file_most_points);
+    for (std::size_t start = 0; start < text.size() && line.count <= most;) {
+        const std::size_t comma = std::min(text.find(',', start), text.size());
+        const std::string_view item = text.substr(start, comma - start);
         start = comma + 1;
+        if (comma == text.size() && trim_blanks(item).empty())
+            break;
+        if (line.values.size() < wanted)
+            line.values.push_back(value_of(item));
+        ++line.count;
     }
-    return values;
+    return line;
 }
 
 // The text between the first "[" and the next "]" (or the end).
@@ -213,6 +215,10 @@ void set_source(colour& c, const section_fields& fields) {
     }
     const std::string parameters = fields.text(qtx_key::parameters);
     const std::string instrument_text = instrument + " " + parameters;
+    // The instrument text is the measurement text; it names the instrument model.
+    if (instrument != qtx_key::unknown)
+        c.curve.source_text = instrument;
+    c.curve.source_number = measurement_text__instrument_number(instrument);
     colour_details& d = c.details;
     d.kind = details_measurement;
     d.aperture_name = measurement_text__aperture_name(instrument_text);
@@ -246,30 +252,56 @@ void set_gloss(colour& c, const section_fields& fields) {
     c.gloss = gloss;
 }
 
-// The colour of a section, or none (with a warning naming file and section) when the section
-// has no valid point count and step, or fewer reflectance values than points.
-std::optional<timed_colour> section_colour(const section_fields& fields, const std::string& where) {
+// The colour of a section, or none with the reason when the section gives none: no valid point
+// count and step, a grid or time stamp beyond what a colour holds, fewer reflectance values than
+// points, or far more values than any curve has.
+std::optional<timed_colour> section_colour(const section_fields& fields, std::string& failure) {
     const std::int32_t points = fields.integer(qtx_key::points);
     const std::int32_t step = fields.integer(qtx_key::interval);
+    const std::int64_t first = text__to_integer_64(fields.text(qtx_key::low).c_str());
     if (points <= 0 || step <= 0) {
-        warning__report_detail(read_function, "section without a valid point count and step",
-                               where);
+        failure = "section without a valid point count and step";
         return std::nullopt;
     }
-    const std::vector<float> values = reflectance_values(fields.text(qtx_key::reflectance));
-    if (values.size() < static_cast<std::size_t>(points)) {
-        warning__report_detail(read_function, "fewer reflectance values than points", where);
+    if (points > colour_file_most_points || step > colour_file_largest_step) {
+        failure = std::to_string(points) + " points every " + std::to_string(step) +
+                  " nm: at most " + std::to_string(colour_file_most_points) +
+                  " points and a step of at most " + std::to_string(colour_file_largest_step) +
+                  " nm";
+        return std::nullopt;
+    }
+    if (first < 0 || first > colour_file_largest_wavelength) {
+        failure = "first wavelength " + std::to_string(first) + " nm outside 0 .. " +
+                  std::to_string(colour_file_largest_wavelength) + " nm";
+        return std::nullopt;
+    }
+    const reflectance_line R =
+        reflectance_values(fields.text(qtx_key::reflectance), static_cast<std::size_t>(points));
+    if (R.count > static_cast<std::size_t>(colour_file_most_points)) {
+        failure = "an R line of more than " + std::to_string(colour_file_most_points) +
+                  " values for " + std::to_string(points) + " points";
+        return std::nullopt;
+    }
+    if (R.count < static_cast<std::size_t>(points)) {
+        failure = "fewer reflectance values than points (" + std::to_string(R.count) + " for " +
+                  std::to_string(points) + ")";
+        return std::nullopt;
+    }
+    const std::optional<std::string> time_text = fields.get(qtx_key::date_time);
+    const std::optional<std::uint32_t> time = time_text
+                                                  ? colour_file_support__time(*time_text)
+                                                  : static_cast<std::uint32_t>(std::time(nullptr));
+    if (!time) {
+        failure = "time stamp " + std::string(trim_blanks(*time_text)) + " beyond 32 bits";
         return std::nullopt;
     }
     timed_colour result;
+    result.time = *time;
     colour& c = result.value;
-    c = colour__build_curve(curve_source_measured, points, fields.integer(qtx_key::low), step);
-    std::copy_n(values.begin(), points, c.curve.data.begin());
+    c = colour__build_curve(curve_source_measured, points, static_cast<std::int32_t>(first), step);
+    std::copy(R.values.begin(), R.values.end(), c.curve.data.begin());
     if (std::string name = fields.text(qtx_key::name); !name.empty())
         c.name = std::move(name);
-    const std::optional<std::string> time = fields.get(qtx_key::date_time);
-    result.time = time ? static_cast<std::uint32_t>(text__to_integer(time->c_str()))
-                       : static_cast<std::uint32_t>(std::time(nullptr));
     set_gloss(c, fields);
     set_source(c, fields);
     c.QTX_extra = fields.extra();
@@ -286,14 +318,6 @@ public:
 };
 
 // ---- Writing ----------------------------------------------------------------------------------
-
-// Texts go on one line each: a line break inside one would start another field.
-std::string one_line(std::string_view text) {
-    std::string line(text);
-    std::replace(line.begin(), line.end(), '\r', ' ');
-    std::replace(line.begin(), line.end(), '\n', ' ');
-    return line;
-}
 
 // The shortest decimal text that reads back as the same float, without an exponent.
 std::string number_text(float value) {
@@ -329,6 +353,36 @@ std::optional<std::string> QTX_field(const colour& c, std::string_view name) {
     return std::nullopt;
 }
 
+// The instrument text of a measured colour that carries none from a QTX file, such that the
+// reader finds its measurement conditions again: the measurement text (else the model of the
+// parameter text), the instrument model put first where the text does not name it first, and the
+// words for the aperture, UV setting and specular component that the reader would not find in it
+// and the parameter text as they are.
+std::string measured_instrument_type(const colour& c) {
+    const std::uint32_t number = c.curve.source_number;
+    const colour_details& d = c.details;
+    const bool measured = c.curve.source_kind == curve_source_measured;
+    std::string text =
+        measured && !c.curve.source_text.empty() ? c.curve.source_text : d.further[5]; // "CModel"
+    if (measured && number > 0 && number < measurement_instrument_models.size() &&
+        measurement_text__instrument_number(text) != number)
+        text = measurement_instrument_models[number] + (text.empty() ? "" : " " + text);
+    auto add = [&text](const std::string& words) {
+        if (!words.empty())
+            text += (text.empty() ? "" : " ") + words;
+    };
+    if (d.kind == details_measurement) {
+        auto read = [&] { return text + " " + d.big_long_string; };
+        if (measurement_text__aperture_name(read()) != d.aperture_name)
+            add(d.aperture_name);
+        if (measurement_text__UV(read()) != d.UV)
+            add(measurement_text__UV_words(d.UV));
+        if (measurement_text__specular(read()) != d.specular)
+            add(d.specular);
+    }
+    return text.empty() ? qtx_key::unknown : text;
+}
+
 std::string instrument_type(const colour& c) {
     if (c.curve.source_kind == curve_source_synthetic)
         return std::string(qtx_key::synthetic_source) + "[" +
@@ -338,8 +392,7 @@ std::string instrument_type(const colour& c) {
                std::to_string(c.details.keyboard_points) + "]";
     if (std::optional<std::string> field = QTX_field(c, qtx_key::instrument_type))
         return *field;
-    const std::string& model = c.details.further[5]; // "CModel"
-    return model.empty() ? qtx_key::unknown : model;
+    return measured_instrument_type(c);
 }
 
 std::string serial_number(const colour& c) {
@@ -360,12 +413,13 @@ public:
         return line(text);
     }
     bool text(const char* key, std::string_view value) {
-        return line(prefix_ + key + qtx_key::separator + one_line(value));
+        return line(prefix_ + key + qtx_key::separator + colour_file_support__one_line(value));
     }
     bool number(const char* key, std::int64_t value) {
         return line(prefix_ + key + qtx_key::separator + std::to_string(value) + ",");
     }
-    bool line(const std::string& text) { return text_file__write_line(stream_, text); }
+    // QTX lines end in a line feed alone, whatever the library's terminator for its own files.
+    bool line(const std::string& text) { return file__write_bytes(stream_, text + "\n"); }
 
 private:
     file_stream& stream_;
@@ -379,7 +433,7 @@ bool write_section(file_stream& stream, const timed_colour& entry, bool standard
     section_writer out(stream, standard);
     bool ok = out.header(standard ? qtx_key::standard_section : qtx_key::batch_section, number) &&
               out.text(qtx_key::name, c.name.value_or("")) &&
-              out.number(qtx_key::date_time, static_cast<std::int32_t>(entry.time)) &&
+              out.number(qtx_key::date_time, entry.time) &&
               out.number(qtx_key::points, curve.points()) &&
               out.number(qtx_key::interval, curve.wavelength_step_size) &&
               out.number(qtx_key::low, curve.first_wavelength);
@@ -425,8 +479,17 @@ bool qtx_file__is_qtx_file(std::string_view path) {
     }
 }
 
-bool qtx_file__read_qtx_colours(file_stream& stream, standard_and_batches& colours) {
-    colours = standard_and_batches{};
+namespace {
+
+// Why a file gives no colours: the message and the place it names.
+struct read_failure {
+    std::string message;
+    std::string detail;
+};
+
+// Reads the standard and the batch sections after it into `colours`; none when they were read.
+std::optional<read_failure> read_qtx(file_stream& stream, qtx_colours& colours) {
+    colours = qtx_colours{};
     const std::vector<std::uint8_t> bytes =
         file__read_bytes(stream, static_cast<std::size_t>(file__remaining(stream)));
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -437,59 +500,88 @@ bool qtx_file__read_qtx_colours(file_stream& stream, standard_and_batches& colou
         section_header header;
     };
     std::vector<located_header> headers;
-    std::uint32_t batch_sections = 0;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (std::optional<section_header> header = header_of(lines[i])) {
-            batch_sections += header->standard ? 0 : 1;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (std::optional<section_header> header = header_of(lines[i]))
             headers.push_back({i, std::move(*header)});
-        }
-    }
+    auto where = [&](const located_header& located) {
+        return "[" +
+               std::string(located.header.standard ? qtx_key::standard_section
+                                                   : qtx_key::batch_section) +
+               " " + located.header.value + "] line " + std::to_string(located.line + 1);
+    };
+    auto fields_of = [&](std::size_t h) {
+        const section_header& header = headers[h].header;
+        section_fields fields(header,
+                              header.standard ? qtx_key::standard_prefix : qtx_key::batch_prefix);
+        const std::size_t end = h + 1 < headers.size() ? headers[h + 1].line : lines.size();
+        for (std::size_t i = headers[h].line + 1; i < end; ++i)
+            fields.add_line(lines[i]);
+        return fields;
+    };
 
-    std::optional<timed_colour> standard;
-    std::vector<timed_colour> batches;
+    // Batches count from the standard: sections before it are no batches of it.
+    const auto standard = std::find_if(headers.begin(), headers.end(),
+                                       [](const located_header& h) { return h.header.standard; });
+    if (standard != headers.begin()) {
+        std::string ignored = "sections before the standard ignored:";
+        for (auto h = headers.begin(); h != standard; ++h)
+            ignored += (h == headers.begin() ? " " : ", ") + where(*h);
+        warning__report_detail(read_function, ignored, stream.path());
+    }
+    if (standard == headers.end())
+        return read_failure{"standard missing", stream.path()};
+    const auto first = static_cast<std::size_t>(standard - headers.begin());
+    std::string failure;
+    std::optional<timed_colour> standard_colour = section_colour(fields_of(first), failure);
+    if (!standard_colour)
+        return read_failure{"standard refused: " + failure, stream.path() + " " + where(*standard)};
+    colours.standard = std::move(*standard_colour);
+
+    const auto batch_sections = static_cast<std::uint32_t>(std::count_if(
+        standard + 1, headers.end(), [](const located_header& h) { return !h.header.standard; }));
+    std::vector<qtx_batch> batches;
     {
         const progress_scope reading("Reading QTX colours", batch_sections);
-        for (std::size_t h = 0; h < headers.size(); ++h) {
-            const section_header& header = headers[h].header;
-            const std::size_t end = h + 1 < headers.size() ? headers[h + 1].line : lines.size();
-            section_fields fields(header, header.standard ? qtx_key::standard_prefix
-                                                          : qtx_key::batch_prefix);
-            for (std::size_t i = headers[h].line + 1; i < end; ++i)
-                fields.add_line(lines[i]);
-            const std::string where =
-                stream.path() + " [" +
-                (header.standard ? qtx_key::standard_section : qtx_key::batch_section) + " " +
-                header.value + "] line " + std::to_string(headers[h].line + 1);
-            std::optional<timed_colour> entry = section_colour(fields, where);
-            if (!header.standard) {
-                if (entry)
-                    batches.push_back(std::move(*entry));
-                progress__step();
-            } else if (entry && standard) {
-                warning__report_detail(read_function, "second standard section ignored", where);
-            } else if (entry) {
-                standard = std::move(entry);
+        for (std::size_t h = first + 1; h < headers.size(); ++h) {
+            const std::string place = stream.path() + " " + where(headers[h]);
+            if (headers[h].header.standard) {
+                warning__report_detail(read_function, "second standard section ignored", place);
+                continue;
             }
+            qtx_batch batch;
+            batch.colour = section_colour(fields_of(h), batch.failure);
+            if (!batch.colour)
+                warning__report_detail(read_function,
+                                       "batch " + std::to_string(batches.size() + 1) +
+                                           " gives no colour: " + batch.failure,
+                                       place);
+            batches.push_back(std::move(batch));
+            progress__step();
         }
     }
-
-    if (!standard) {
-        warning__report_detail(read_function, "standard missing", stream.path());
-        return false;
-    }
-    colours.standard = std::move(*standard);
     const progress_scope installing("Installing QTX colours",
                                     static_cast<std::uint32_t>(batches.size()));
     colours.batches.reserve(batches.size());
-    for (timed_colour& batch : batches) {
+    for (qtx_batch& batch : batches) {
         colours.batches.push_back(std::move(batch));
         progress__step();
     }
-    return true;
+    return std::nullopt;
 }
 
-bool qtx_file__read_qtx_colours(std::string_view path, standard_and_batches& colours) {
-    colours = standard_and_batches{};
+} // namespace
+
+bool qtx_file__read_qtx_colours(file_stream& stream, qtx_colours& colours) {
+    const std::optional<read_failure> failure = read_qtx(stream, colours);
+    if (!failure)
+        return true;
+    warning__report_detail(read_function, failure->message, failure->detail);
+    colours = qtx_colours{};
+    return false;
+}
+
+bool qtx_file__read_qtx_colours(std::string_view path, qtx_colours& colours) {
+    colours = qtx_colours{};
     if (!file__exists(path))
         return false;
     file_stream stream = file__open(path);
@@ -498,7 +590,7 @@ bool qtx_file__read_qtx_colours(std::string_view path, standard_and_batches& col
 
 std::optional<colour_set> qtx_file__read_colour_set(std::string_view path, bool first_only) {
     const progress_scope building("Building colour set from qtx file...", 2);
-    standard_and_batches colours;
+    qtx_colours colours;
     bool read = false;
     {
         const progress_scope reading("Reading 'qtx' File", 1);
@@ -513,8 +605,10 @@ std::optional<colour_set> qtx_file__read_colour_set(std::string_view path, bool 
                                 static_cast<std::uint32_t>(batches + 1));
     colour_set__add(set, colours.standard.value, colours.standard.time, {}, {}, true);
     progress__step();
+    // A batch that gives no colour was told about when the file was read.
     for (std::size_t i = 0; i < batches; ++i) {
-        colour_set__add(set, colours.batches[i].value, colours.batches[i].time, {}, {}, true);
+        if (const std::optional<timed_colour>& batch = colours.batches[i].colour)
+            colour_set__add(set, batch->value, batch->time, {}, {}, true);
         progress__step();
     }
     return set;
@@ -523,16 +617,22 @@ std::optional<colour_set> qtx_file__read_colour_set(std::string_view path, bool 
 timed_colour qtx_file__read_colour(std::string_view path, std::uint32_t index) {
     if (!file__exists(path))
         error__report_detail(read_function, "unable to open file", path);
-    standard_and_batches colours;
-    if (!qtx_file__read_qtx_colours(path, colours))
-        error__report_detail(read_function, "standard missing", path);
+    file_stream stream = file__open(path);
+    qtx_colours colours;
+    if (const std::optional<read_failure> failure = read_qtx(stream, colours))
+        error__report_detail(read_function, failure->message, failure->detail);
     if (index == 0)
         return std::move(colours.standard);
     if (index > colours.batches.size())
         error__report_detail(read_function, "colour index past the last batch",
                              std::string(path) + " index " + std::to_string(index) + " of " +
                                  std::to_string(colours.batches.size()) + " batches");
-    return std::move(colours.batches[index - 1]);
+    qtx_batch& batch = colours.batches[index - 1];
+    if (!batch.colour)
+        error__report_detail(
+            read_function, "batch " + std::to_string(index) + " gives no colour: " + batch.failure,
+            path);
+    return std::move(*batch.colour);
 }
 
 void colour__write_qtx_colours(std::string_view path, const standard_and_batches& colours) {

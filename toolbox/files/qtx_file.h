@@ -5,7 +5,8 @@
 //
 // Reading treats the file as hostile: lines of any length, LF or CR LF, a header only where the
 // first non-blank character of a line is "[", and a section whose point count exceeds its
-// reflectance values is refused with a warning naming file and section.
+// reflectance values, or whose grid, values or time stamp lie beyond what a colour holds, gives no
+// colour (with a warning naming file, section and reason). Writing ends lines in a line feed.
 
 #include "toolbox/base_colour/colour_set.h"
 #include "toolbox/files/standard_and_batches.h"
@@ -13,7 +14,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 // The section words, key parts and separator that reader and writer share.
 namespace qtx_key {
@@ -46,24 +49,40 @@ inline constexpr const char* unknown = "<Unknown>";
 // The delimiter between the field names (and between the data texts) of a colour's QTX fields.
 inline constexpr const char* qtx_fields_delimiter = "\n";
 
+// A batch section of a QTX file: its colour, or none with the reason why the section gives none.
+struct qtx_batch {
+    std::optional<timed_colour> colour;
+    std::string failure;
+};
+
+// What a QTX file holds: its standard and every batch section after the standard, in file order,
+// each in its place whether it gives a colour or not.
+struct qtx_colours {
+    timed_colour standard;
+    std::vector<qtx_batch> batches;
+};
+
 // The file exists and contains "STANDARD_DATA" or "BATCH_DATA".
 bool qtx_file__is_qtx_file(std::string_view path);
 
-// Reads the standard and every batch, in file order, from the stream's current position into
-// `colours` (replaced). False, with the warning "standard missing", when the file holds no valid
-// standard section; `colours` is then empty.
-bool qtx_file__read_qtx_colours(file_stream& stream, standard_and_batches& colours);
+// Reads the first standard section and every batch section after it, in file order, from the
+// stream's current position into `colours` (replaced). Sections before the standard are ignored
+// with a warning naming them; a second standard section is ignored with a warning. A batch that
+// gives no colour keeps its place with its reason, after a warning naming it. False, with a
+// warning, when the file holds no standard section ("standard missing") or its standard gives no
+// colour (the reason); `colours` is then empty.
+bool qtx_file__read_qtx_colours(file_stream& stream, qtx_colours& colours);
 // The same by file name; false when the file does not exist.
-bool qtx_file__read_qtx_colours(std::string_view path, standard_and_batches& colours);
+bool qtx_file__read_qtx_colours(std::string_view path, qtx_colours& colours);
 
-// A new set of the standard and then every batch, each with its time stamp, in file order (the
-// standard alone with `first_only`), read in a progress "Building colour set from qtx file...";
-// none when the file cannot be read as a QTX file.
+// A new set of the standard and then every batch that gives a colour, each with its time stamp,
+// in file order (the standard alone with `first_only`), read in a progress "Building colour set
+// from qtx file..."; none when the file cannot be read as a QTX file.
 std::optional<colour_set> qtx_file__read_colour_set(std::string_view path, bool first_only);
 
-// Colour `index` of a QTX file with its time stamp: 0 the standard, n the n-th batch. A missing
-// file, a file without a valid standard and an index past the last batch raise errors naming the
-// file.
+// Colour `index` of a QTX file with its time stamp: 0 the standard, n the n-th batch after it. A
+// missing file, a file without a standard that gives a colour, an index past the last batch and a
+// batch that gives no colour raise errors naming the file and the reason.
 timed_colour qtx_file__read_colour(std::string_view path, std::uint32_t index);
 
 // Writes the standard and the batches in the QTX layout, through a temporary file that replaces

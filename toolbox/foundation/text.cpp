@@ -162,7 +162,7 @@ std::uint64_t text__parse_hex64(const char* text) {
     return parse_hex(text, 16);
 }
 
-std::int32_t text__to_integer(const char* text) {
+std::int64_t text__to_integer_64(const char* text) {
     if (!text)
         return 0;
     while (*text && !is_digit(*text) && *text != '+' && *text != '-')
@@ -180,14 +180,24 @@ std::int32_t text__to_integer(const char* text) {
         if (!is_digit(*text))
             return 0;
     }
-    // Accumulated past 32 bits so that an overlong number saturates instead of wrapping.
-    constexpr std::int64_t limit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
-    std::int64_t magnitude = 0;
-    for (; is_digit(*text); ++text)
-        magnitude = std::min(limit, magnitude * 10 + (*text - '0'));
-    const std::int64_t value = negative ? -magnitude : magnitude;
-    return static_cast<std::int32_t>(
-        std::min<std::int64_t>(value, std::numeric_limits<std::int32_t>::max()));
+    // Accumulated without overflow so that an overlong number saturates instead of wrapping.
+    constexpr std::uint64_t limit = std::uint64_t{std::numeric_limits<std::int64_t>::max()} + 1;
+    std::uint64_t magnitude = 0;
+    for (; is_digit(*text); ++text) {
+        const auto digit = static_cast<std::uint64_t>(*text - '0');
+        magnitude = magnitude > (limit - digit) / 10 ? limit : magnitude * 10 + digit;
+    }
+    if (negative)
+        return magnitude == limit ? std::numeric_limits<std::int64_t>::min()
+                                  : -static_cast<std::int64_t>(magnitude);
+    return static_cast<std::int64_t>(
+        std::min<std::uint64_t>(magnitude, std::numeric_limits<std::int64_t>::max()));
+}
+
+std::int32_t text__to_integer(const char* text) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        text__to_integer_64(text), std::numeric_limits<std::int32_t>::min(),
+        std::numeric_limits<std::int32_t>::max()));
 }
 
 float text__to_float(const char* text) {

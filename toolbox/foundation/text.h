@@ -41,6 +41,8 @@ std::uint64_t text__parse_hex64(const char* text);
 // the digits each flip the sign for a "-"; then reads the digits ("x -12.5" gives -12, "- -3"
 // gives 3). 0 when no digits follow. Values beyond 32 bits saturate.
 std::int32_t text__to_integer(const char* text);
+// The same reading over 64 bits: values beyond them saturate.
+std::int64_t text__to_integer_64(const char* text);
 // The C library's text-to-number conversion in the "C" locale, rounded to single precision;
 // 0 for null or for a text without a number.
 float text__to_float(const char* text);

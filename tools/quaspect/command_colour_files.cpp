@@ -48,8 +48,6 @@ std::optional<colour_file_format> format_of(const std::string& path) {
     const colour_file_format format = colour_file__format(path);
     if (format != colour_file_format::none)
         return format;
-    // The library tells why a damaged curve file is none.
-    (void)colour_file__read(path);
     std::fprintf(stderr, "quaspect: %s is no colour file this tool reads (%s)\n", path.c_str(),
                  readable_formats);
     return std::nullopt;

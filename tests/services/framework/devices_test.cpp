@@ -7,6 +7,7 @@
 #include "tests/support/test_home.h"
 
 #include <lcms2.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -304,9 +305,29 @@ TEST_F(framework_test, ABadDescriptionIsAnErrorNamingTheFileAndTheFault) {
          ": the white lies outside"},
         {"a profile that does not exist", "Model = icc\nProfile = missing.icc\n" + valid_tail,
          ": the profile"},
+        // Opening a FIFO for reading would wait for a writer for ever.
+        {"a profile that is a FIFO", "Model = icc\nProfile = pipe.icc\n" + valid_tail,
+         "pipe.icc is not a regular file"},
+        {"a profile whose colorants are -32768 and 32767",
+         "Model = icc\nProfile = absurd.icc\n" + valid_tail,
+         "absurd.icc has a colorant component of -32768, beyond +-2"},
         {"binary rubbish", std::string("\x00\xff\x10=\x80", 5) + "\n", " line 1:"},
         {"a text far too large", std::string(70000, '#'), "too large"},
     };
+    std::filesystem::create_directories(device_file(""));
+    ASSERT_EQ(::mkfifo(device_file("pipe.icc").c_str(), 0600), 0);
+    {
+        const cmsCIExyY white{0.3457, 0.3585, 1.0};
+        const cmsCIExyYTRIPLE colorants{{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+        cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
+        cmsToneCurve* curves[3] = {gamma, gamma, gamma};
+        cmsHPROFILE absurd = cmsCreateRGBProfile(&white, &colorants, curves);
+        cmsFreeToneCurve(gamma);
+        cmsCIEXYZ red{-32768.0, 32767.0, -32768.0};
+        ASSERT_TRUE(cmsWriteTag(absurd, cmsSigRedColorantTag, &red));
+        ASSERT_TRUE(cmsSaveProfileToFile(absurd, device_file("absurd.icc").c_str()));
+        cmsCloseProfile(absurd);
+    }
     for (const row& r : rows) {
         SCOPED_TRACE(r.fault);
         quaspect_test::write_file(device_file("monitor.txt"), r.text);

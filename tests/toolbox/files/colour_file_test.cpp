@@ -1,6 +1,7 @@
 #include "tests/toolbox/files/colour_files_fixture.h"
 #include "toolbox/files/colour_file.h"
 #include "toolbox/files/colour_set_file.h"
+#include "toolbox/files/crv_file.h"
 #include "toolbox/foundation/file.h"
 
 #include <filesystem>
@@ -38,6 +39,8 @@ TEST_F(colour_files, RecognitionOfEveryFormat) {
     write("alone.exp", "TOTALSETS 1\nSET ColorSample\nNEXTSET \"a\"; (0.5);\nEXPORTOK\n");
     write("pair.exp", "TOTALSETS 1\nSET ColorSample\nNEXTSET \"a\"; (0.5);\nEXPORTOK\n");
     write("pair.exq", exq_text);
+    write("many.exp", "TOTALSETS 1000000\nSET ColorSample\nNEXTSET \"a\"; (0.5);\nEXPORTOK\n");
+    write("many.exq", exq_text);
 
     const struct {
         std::string name;
@@ -51,10 +54,11 @@ TEST_F(colour_files, RecognitionOfEveryFormat) {
         {"short.dat", lines(18), colour_file_format::none},
         {"alone.exp", "", colour_file_format::none},
         {"pair.exp", "", colour_file_format::exp},
+        {"many.exp", "", colour_file_format::exp}, // more sets announced than the file holds
         {"d.crv", "31 400 10 0\n" + values(31), colour_file_format::crv},
-        {"d30.crv", "31 400 10 0\n" + values(30), colour_file_format::none},
+        {"d30.crv", "31 400 10 0\n" + values(30), colour_file_format::crv},
         {"a.crv", "Navy\n31\nmeasured\n" + values(31), colour_file_format::crv},
-        {"created.crv", "Navy\nCreated 31\nmeasured\n" + values(31), colour_file_format::none},
+        {"created.crv", "Navy\nCreated 31\nmeasured\n" + values(31), colour_file_format::crv},
         {"set.col", "", colour_file_format::col},
         {"set.col.installed", "", colour_file_format::none},
         {"set.qtx", "[STANDARD_DATA 1]\nSTD_REFLPOINTS=16,\n", colour_file_format::qtx},
@@ -68,11 +72,14 @@ TEST_F(colour_files, RecognitionOfEveryFormat) {
         EXPECT_EQ(colour_file__format(path(c.name)), c.format);
         EXPECT_EQ(colour_file__is_colour_file(path(c.name)), c.format != colour_file_format::none);
     }
+    // EXPORTOK ends the sets early.
+    EXPECT_EQ(colour_set__count(*colour_file__read(path("many.exp"))), 1);
     // 38 lines give two colours, 37 lines one.
     EXPECT_EQ(colour_set__count(*colour_file__read(path("two.dat"))), 2);
     EXPECT_EQ(colour_file__describe(path("one.dat")), "'dat' Colour File (1 Colours)");
-    // A second line "Created" is no point count: not layout A, and no other layout fits.
-    EXPECT_FALSE(colour_file__read(path("created.crv")));
+    // A second line "Created" is no point count: not layout A, but line 3 names a source and
+    // line 5 starts a count and two values below 200, which is layout B.
+    EXPECT_EQ(crv_file__layout(path("created.crv")), crv_layout_B);
     // The colour set is read as one whatever else it could be.
     const std::optional<colour_set> read = colour_file__read(path("set.col"));
     ASSERT_TRUE(read);
@@ -125,14 +132,13 @@ TEST_F(colour_files, HostileFilesGiveNoColour) {
         {"points.crv", "2147483647 400 10 0\n1 2 3\n", "No Valid Curve File Found"},
         {"step.crv", "31 400 0 0\n" + values(31), "No Valid Curve File Found"},
         {"missing.crv", "31 400 10 0\n" + values(30), "value 31 is missing"},
-        {"extra.crv", "31 400 10 0\n" + values(32), "more values than points"},
         {"A.crv", "Navy\n2147483647\nmeasured\n1\n2\n", "2147483647 points"},
         {"B.crv", "Navy\nfree\nREAL\nSF600\n-5\n1\n2\n", "No Valid Curve File Found"},
         {"endless.dat", "name\r\nMII2\r\n  0.00\r\n" + endless + lines(16),
          "a value that is not a number"},
         {"endless.lsp", "(defprop C00001\n (\"x\"\n  {" + endless + "\n\n\n\n\n",
          "a value that is not a number"},
-        {"huge.exp", "TOTALSETS 2147483647\nSET ColorSample\nEXPORTOK\n", ""},
+        {"huge.exp", "TOTALSETS 2147483647\nSET ColorSample\nEXPORTOK\n", "no colour read"},
         {"mismatch.exp",
          "TOTALSETS 1\nSET ColorSample\nNEXTSET 0x001F01900014; (0.5,0.5);\nEXPORTOK\n",
          "SpecDescr announces 31 points"},
@@ -216,7 +222,7 @@ TEST_F(colour_files, FirstOnlyAndQtxSets) {
     ASSERT_TRUE(read);
     ASSERT_EQ(colour_set__count(*read), 2);
     EXPECT_EQ(read->entries.back().value.name, "Navy");
-    EXPECT_EQ(read->entries.back().time, 1700000100u);
+    EXPECT_EQ(read->entries.back().time, 3000000000u);
     read = colour_file__read(path("set.qtx"), true);
     ASSERT_TRUE(read);
     EXPECT_EQ(colour_set__count(*read), 1);

@@ -43,7 +43,7 @@ inline colour curve_colour(const std::vector<float>& values) {
 
 // Two colours: an unnamed measured one (0, 5.25, 10.5 ... 78.75 %) stamped 1700000000, and
 // "Navy", a synthetic curve of generator 7 (80, 75 ... 5 %) with 60 degree gloss 45.3, stamped
-// 1700000100.
+// 3000000000 (in 2065, beyond the signed 32-bit range).
 inline colour_set two_colours() {
     std::vector<float> rising, falling;
     for (int i = 0; i < 16; ++i) {
@@ -57,7 +57,7 @@ inline colour_set two_colours() {
     navy.curve.source_number = 7;
     navy.name = "Navy";
     navy.gloss = colour_gloss{60, 45.3f};
-    colour_set__add(set, navy, 1700000100);
+    colour_set__add(set, navy, 3000000000u);
     return set;
 }
 

@@ -2,6 +2,7 @@
 
 #include "tests/support/library_error.h"
 #include "tests/support/test_home.h"
+#include "toolbox/files/measurement_text.h"
 #include "toolbox/foundation/error.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -38,13 +40,18 @@ std::string standard(const std::string& name, const std::string& extra = "", int
     return section("[STANDARD_DATA 1]", "STD_", name, points, values, extra);
 }
 
-std::string batch(int n, const std::string& name, const std::string& extra = "") {
-    return section("[BATCH_DATA " + std::to_string(n) + "]", "BAT_", name, 31, 31, extra);
+std::string batch(int n, const std::string& name, const std::string& extra = "", int values = 31) {
+    return section("[BATCH_DATA " + std::to_string(n) + "]", "BAT_", name, 31, values, extra);
+}
+
+// The text with the first `from` replaced by `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    return text.replace(text.find(from), from.size(), to);
 }
 
 struct read_result {
     bool ok = false;
-    standard_and_batches colours;
+    qtx_colours colours;
     std::string output; // the library's messages
 };
 
@@ -60,6 +67,10 @@ read_result read_text(const std::string& text) {
 
 std::string name_of(const timed_colour& c) {
     return c.value.name.value_or("<unnamed>");
+}
+
+std::string name_of(const qtx_batch& b) {
+    return b.colour ? name_of(*b.colour) : "<no colour>";
 }
 
 TEST(QtxRead, MeasuredStandardWithBatchesInFileOrder) {
@@ -106,11 +117,11 @@ TEST(QtxRead, FileVariants) {
         std::string message;            // expected in the library's output
     } cases[] = {
         {"only batches", batch(1, "a") + batch(2, "b"), false, {}, "standard missing"},
-        {"batches before the standard keep their place",
-         batch(1, "early") + standard("std") + batch(2, "late"),
+        {"batches before the standard are none of its batches",
+         batch(1, "early") + batch(2, "earlier") + standard("std") + batch(3, "late"),
          true,
-         {"std", "early", "late"},
-         ""},
+         {"std", "late"},
+         "sections before the standard ignored: [BATCH_DATA 1] line 1, [BATCH_DATA 2] line 8"},
         {"CR LF line ends",
          [] {
              std::string crlf;
@@ -128,17 +139,49 @@ TEST(QtxRead, FileVariants) {
          {"BATCH_DATA 2 [STANDARD_DATA 3]", "[BATCH_DATA 9]"},
          ""},
         {"indented header", "   [STANDARD_DATA 1]\n" + standard("x").substr(18), true, {"x"}, ""},
-        {"more points than values makes the standard invalid",
+        {"more points than values refuses the whole file",
          standard("s", "", 31, 30),
          false,
          {},
-         "fewer reflectance values than points"},
-        {"an invalid batch is left out",
+         "standard refused: fewer reflectance values than points (30 for 31)"},
+        {"a first wavelength of 10^20 refuses the whole file",
+         replaced(standard("s"), "STD_REFLLOW=400,", "STD_REFLLOW=100000000000000000000,"),
+         false,
+         {},
+         "first wavelength 9223372036854775807 nm outside 0 .. 100000 nm"},
+        {"an invalid batch keeps its place",
          standard("s") + "[BATCH_DATA 1]\nBAT_REFLPOINTS=0,\nBAT_REFLINTERVAL=10,\n" +
              batch(2, "kept"),
          true,
-         {"s", "kept"},
-         "[BATCH_DATA 1] line"},
+         {"s", "<no colour>", "kept"},
+         "batch 1 gives no colour: section without a valid point count and step"},
+        {"a batch with too few values keeps its place",
+         standard("s") + batch(1, "short", "", 30) + batch(2, "kept"),
+         true,
+         {"s", "<no colour>", "kept"},
+         "batch 1 gives no colour: fewer reflectance values than points (30 for 31)"},
+        {"an R line of 3,000,000 values for 31 points",
+         standard("s") +
+             batch(
+                 1, "huge",
+                 "BAT_R=" +
+                     [] {
+                         std::string values;
+                         for (int i = 0; i < 3000000; ++i)
+                             values += "1,";
+                         return values;
+                     }() +
+                     "\n") +
+             batch(2, "kept"),
+         true,
+         {"s", "<no colour>", "kept"},
+         "batch 1 gives no colour: an R line of more than 10000 values for 31 points"},
+        {"a step beyond any instrument",
+         standard("s") +
+             replaced(batch(1, "wide"), "BAT_REFLINTERVAL=10,", "BAT_REFLINTERVAL=5000,"),
+         true,
+         {"s", "<no colour>"},
+         "31 points every 5000 nm"},
         {"more values than points: the rest is ignored",
          standard("s", "", 16, 31),
          true,
@@ -169,7 +212,7 @@ TEST(QtxRead, FileVariants) {
             continue;
         }
         std::vector<std::string> names = {name_of(r.colours.standard)};
-        for (const timed_colour& b : r.colours.batches)
+        for (const qtx_batch& b : r.colours.batches)
             names.push_back(name_of(b));
         EXPECT_EQ(names, c.names);
     }
@@ -201,7 +244,9 @@ TEST(QtxRead, SourcesTimesGlossAndBadNumbers) {
     EXPECT_FLOAT_EQ(s.gloss->value, 12.5f);
 
     ASSERT_EQ(r.colours.batches.size(), 3u);
-    const colour& k = r.colours.batches[0].value;
+    for (const qtx_batch& b : r.colours.batches)
+        ASSERT_TRUE(b.colour) << b.failure;
+    const colour& k = r.colours.batches[0].colour->value;
     EXPECT_EQ(k.curve.source_kind, curve_source_measured);
     EXPECT_EQ(k.details.kind, details_keyboard);
     EXPECT_EQ(k.details.keyboard_type, "Lab");
@@ -209,14 +254,35 @@ TEST(QtxRead, SourcesTimesGlossAndBadNumbers) {
     ASSERT_TRUE(k.gloss);
     EXPECT_EQ(k.gloss->geometry, 20);
     EXPECT_FLOAT_EQ(k.gloss->value, 7.0f);
-    const colour& serial = r.colours.batches[1].value;
+    const colour& serial = r.colours.batches[1].colour->value;
     EXPECT_EQ(serial.curve.source_kind, curve_source_synthetic);
     EXPECT_EQ(serial.curve.source_number, 9u) << "an unclosed bracket runs to the end";
     // The first R line counts (its duplicate was warned about); what is no finite number is 0.
-    const spectral_curve& first_R = r.colours.batches[2].value.curve;
+    const spectral_curve& first_R = r.colours.batches[2].colour->value.curve;
     EXPECT_EQ(first_R.data[0], 0.0f);
     EXPECT_EQ(first_R.data[1], 0.0f);
     EXPECT_FLOAT_EQ(first_R.data[2], 10.0f);
+}
+
+TEST(QtxRead, TimesTakeTheWholeUnsignedRange) {
+    const struct {
+        const char* text;
+        std::optional<std::uint32_t> time; // none: the file is refused
+    } cases[] = {
+        {"3000000000,", 3000000000u},  {"4294967295,", 4294967295u},
+        {"-1294967296,", 3000000000u}, // the same 32 bits, as a signed writer put them
+        {"4294967296,", std::nullopt}, {"-2147483649,", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const read_result r = read_text(replaced(standard("s"), "1700000000,", c.text));
+        ASSERT_EQ(r.ok, c.time.has_value()) << r.output;
+        if (c.time) {
+            EXPECT_EQ(r.colours.standard.time, *c.time);
+        } else {
+            EXPECT_NE(r.output.find("beyond 32 bits"), std::string::npos) << r.output;
+        }
+    }
 }
 
 TEST(QtxRead, QtxTest) {
@@ -247,6 +313,20 @@ TEST(QtxRead, ChosenColourAndItsFailures) {
     write_file(path, batch(1, "b1"));
     quaspect_test::expect_error([&] { qtx_file__read_colour(path.string(), 1); },
                                 "qtx_file__read_qtx_colours", "standard missing");
+
+    // Batches count from the standard, and one that gives no colour keeps its place.
+    write_file(path,
+               batch(1, "early") + standard("s") + batch(1, "short", "", 30) + batch(2, "b2"));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(name_of(qtx_file__read_colour(path.string(), 2)), "b2");
+    testing::internal::GetCapturedStdout();
+    quaspect_test::expect_error(
+        [&] { qtx_file__read_colour(path.string(), 1); }, "qtx_file__read_qtx_colours",
+        "batch 1 gives no colour: fewer reflectance values than points (30 for 31)");
+    write_file(path, standard("s", "", 31, 30) + batch(1, "b1"));
+    quaspect_test::expect_error(
+        [&] { qtx_file__read_colour(path.string(), 1); }, "qtx_file__read_qtx_colours",
+        "standard refused: fewer reflectance values than points (30 for 31)");
 }
 
 TEST(QtxWrite, RoundTripKeepsEverythingTheFileCarries) {
@@ -260,7 +340,10 @@ TEST(QtxWrite, RoundTripKeepsEverythingTheFileCarries) {
     ASSERT_TRUE(original.ok) << original.output;
 
     // A line break in a name would start a new field: it is written as a blank.
-    standard_and_batches colours = original.colours;
+    standard_and_batches colours;
+    colours.standard = original.colours.standard;
+    for (const qtx_batch& b : original.colours.batches)
+        colours.batches.push_back(*b.colour);
     colours.batches[2].value.name = "two\r\nlines";
     colours.batches[2].time = 0xF0000000u; // beyond the signed range
     colours.batches[0].value.curve.data[3] = 1.0f / 3.0f;
@@ -268,16 +351,17 @@ TEST(QtxWrite, RoundTripKeepsEverythingTheFileCarries) {
     const fs::path path = quaspect_test::home() / "written.qtx";
     colour__write_qtx_colours(path.string(), colours);
     const std::string written = read_file(path);
-    EXPECT_NE(
-        written.find("[STANDARD_DATA 1]\r\nSTD_NAME=BATCH_DATA 2\r\nSTD_DATETIME=1700000000,"),
-        std::string::npos)
+    EXPECT_EQ(written.find('\r'), std::string::npos) << "lines end in a line feed alone";
+    EXPECT_NE(written.find("[STANDARD_DATA 1]\nSTD_NAME=BATCH_DATA 2\nSTD_DATETIME=1700000000,"),
+              std::string::npos)
         << written;
-    EXPECT_NE(written.find("STD_GLOSS_GEOMETRY=3,\r\nSTD_GLOSS_ADJ_GEOMETRY=20,\r\n"),
+    EXPECT_NE(written.find("STD_GLOSS_GEOMETRY=3,\nSTD_GLOSS_ADJ_GEOMETRY=20,\n"),
               std::string::npos);
-    EXPECT_NE(written.find("BAT_INST_TYPE=Keyboard[Lab,3]\r\n"), std::string::npos);
+    EXPECT_NE(written.find("BAT_INST_TYPE=Keyboard[Lab,3]\n"), std::string::npos);
+    EXPECT_NE(written.find("BAT_DATETIME=4026531840,"), std::string::npos);
     EXPECT_NE(written.find("STD_R=10,10.5,11,"), std::string::npos);
 
-    standard_and_batches back;
+    qtx_colours back;
     testing::internal::CaptureStdout();
     ASSERT_TRUE(qtx_file__read_qtx_colours(path.string(), back));
     testing::internal::GetCapturedStdout();
@@ -286,7 +370,8 @@ TEST(QtxWrite, RoundTripKeepsEverythingTheFileCarries) {
     for (std::size_t i = 0; i <= colours.batches.size(); ++i) {
         SCOPED_TRACE(i);
         const timed_colour& expected = i == 0 ? colours.standard : colours.batches[i - 1];
-        const timed_colour& actual = i == 0 ? back.standard : back.batches[i - 1];
+        ASSERT_TRUE(i == 0 || back.batches[i - 1].colour);
+        const timed_colour& actual = i == 0 ? back.standard : *back.batches[i - 1].colour;
         EXPECT_EQ(actual.value.name, expected.value.name);
         EXPECT_EQ(actual.time, expected.time);
         EXPECT_EQ(actual.value.curve, expected.value.curve); // values exactly: shortest form
@@ -298,6 +383,54 @@ TEST(QtxWrite, RoundTripKeepsEverythingTheFileCarries) {
     EXPECT_EQ(back.standard.value.details.geometry, "d/8\xC2\xB0");
     ASSERT_TRUE(back.standard.value.gloss);
     EXPECT_FLOAT_EQ(back.standard.value.gloss->value, 88.25f);
+}
+
+// A measured colour that did not come from a QTX file keeps its measurement conditions, its
+// instrument number and its measurement text through a QTX file.
+TEST(QtxWrite, MeasurementConditionsReadBack) {
+    const struct {
+        std::uint32_t instrument;
+        const char* text;
+        const char* aperture;
+        std::int32_t UV;
+        const char* specular;
+        const char* parameters;
+        const char* written; // the instrument text
+    } cases[] = {
+        {1, "SF600, LAV 30 mm, d/8\xC2\xB0, SCI, UV excluded", "LAV", 400, "SCI", "",
+         "SF600, LAV 30 mm, d/8\xC2\xB0, SCI, UV excluded"},
+        {2, "bench", "SAV", 420, "SCE", "", "SF650 bench SAV UV 420 SCE"},
+        {0, "", "XUSAV", 42, "", "", "XUSAV UV Cal [42]"},
+        {6, "CM-3600A", "MAV", 100, "SCI", "CSpecular component=SCI", "CM-3600A MAV UV Inc"},
+        {0, "", "", measurement_UV_unknown, "", "", "<Unknown>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        standard_and_batches colours;
+        colour& measured = colours.standard.value;
+        measured = colour__build_curve(curve_source_measured, 16, 400, 20);
+        measured.curve.source_number = c.instrument;
+        measured.curve.source_text = c.text;
+        measured.details.kind = details_measurement;
+        measured.details.aperture_name = c.aperture;
+        measured.details.UV = c.UV;
+        measured.details.specular = c.specular;
+        measured.details.geometry = "d/8\xC2\xB0";
+        measured.details.big_long_string = c.parameters;
+        measured.details.further = colour__parse_measurement_parameters(c.parameters);
+        const fs::path path = quaspect_test::home() / "measured.qtx";
+        colour__write_qtx_colours(path.string(), colours);
+        EXPECT_NE(read_file(path).find("STD_INST_TYPE=" + std::string(c.written) + "\n"),
+                  std::string::npos)
+            << read_file(path);
+
+        const read_result back = read_text(read_file(path));
+        ASSERT_TRUE(back.ok) << back.output;
+        const colour& read = back.colours.standard.value;
+        EXPECT_EQ(read.details, measured.details);
+        EXPECT_EQ(read.curve.source_number, c.instrument);
+        EXPECT_EQ(read.curve.source_text, std::string(c.written) == "<Unknown>" ? "" : c.written);
+    }
 }
 
 TEST(QtxWrite, FailuresLeaveTheTargetAsItWas) {

@@ -75,7 +75,7 @@ TEST_F(colour_files, WrittenFilesAreByteExact) {
               "0x00000000000000010000000000000000; 0x001001900014; " +
                   spectrum(0) +
                   "; \n"
-                  "NEXTSET \"Navy\"; 1700000100; 0x00; 0x00; 0x2D; 0x00; 0x00; 0x00; 0x00; "
+                  "NEXTSET \"Navy\"; 3000000000; 0x00; 0x00; 0x2D; 0x00; 0x00; 0x00; 0x00; "
                   "0x00000000000000F20000000700000000; 0x001001900014; " +
                   spectrum(1) + "; \n\nEXPORTOK\n");
 }
@@ -117,7 +117,7 @@ TEST_F(colour_files, EveryFormatReadsBackWhatItWrote) {
             else
                 EXPECT_FALSE(c.name);
             if (format.keeps_time) {
-                EXPECT_EQ(entry->time, i == 0 ? 1700000000u : 1700000100u);
+                EXPECT_EQ(entry->time, i == 0 ? 1700000000u : 3000000000u);
             }
         }
     }
@@ -270,6 +270,19 @@ TEST_F(colour_files, CurveFileLayouts) {
          curve_source_measured, "", 400, 0},
         {"D", "31 380 10 0\n" + values31, crv_layout_D, std::nullopt, curve_source_designed, "",
          380, 0},
+        // What follows the values is no part of the curve.
+        {"A with lines after the values", "Navy\n31\nSYNTHETIC\n" + values31 + "end\n7\n",
+         crv_layout_A, "Navy", curve_source_synthetic, "", 400, 0},
+        {"B with another integer after the values",
+         "Navy\nfree\nREAL\nSF600 d/8\n31\n" + values31 + "12 9027 3 x 1\n", crv_layout_B, "Navy",
+         curve_source_measured, "SF600 d/8", 400, 0},
+        {"B with more after its stored source",
+         "Navy\nfree\nREAL\nlab\n31\n" + values31 + "9027 3 DESIGNED 3000000000 end\n",
+         crv_layout_B, "Navy", curve_source_designed, "lab", 400, 3000000000u},
+        {"C with a word after the values", "Navy\nfree\nmeasured\n(null)\n31\n" + pairs31 + "end\n",
+         crv_layout_C, "Navy", curve_source_measured, "", 400, 0},
+        {"D with tokens after the values", "31 380 10 0\n" + values31 + "51 x\n", crv_layout_D,
+         std::nullopt, curve_source_designed, "", 380, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

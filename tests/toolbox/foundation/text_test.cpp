@@ -124,6 +124,22 @@ TEST(Text, LenientIntegerReading) {
         SCOPED_TRACE(c.text ? c.text : "(null)");
         EXPECT_EQ(text__to_integer(c.text), c.expected);
     }
+    // The 64-bit reading keeps what the 32-bit one saturates.
+    const struct {
+        const char* text;
+        std::int64_t expected;
+    } wide[] = {
+        {"t=3000000000,", 3000000000},
+        {"- -4294967296", 4294967296},
+        {"9223372036854775807", std::numeric_limits<std::int64_t>::max()},
+        {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
+        {"99999999999999999999", std::numeric_limits<std::int64_t>::max()},
+        {"-99999999999999999999", std::numeric_limits<std::int64_t>::min()},
+    };
+    for (const auto& c : wide) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(text__to_integer_64(c.text), c.expected);
+    }
 }
 
 TEST(Text, FloatReadingIsTheStandardConversionInSinglePrecision) {

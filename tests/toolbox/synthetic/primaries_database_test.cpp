@@ -322,15 +322,18 @@ TEST_F(primaries_database, AnUnreadablePrimariesFileIsNamedAndSetAside) {
     ASSERT_TRUE(colour_set__write(colours, bad.string()));
     const std::string cut = read_file(bad).substr(0, 60); // cut inside its first colour
     write_file(bad, cut);
+    const std::string short_curve = "31 400 10 0\n1 2 3\n"; // 3 of 31 values
+    write_file(directory / "bad.crv", short_curve);
     write_qtx(directory / "good.qtx", bands(3, 100));
 
     std::string said;
     ASSERT_NO_THROW(said = start());
-    const std::vector<std::string> warnings = lines_with(said, "WARNING");
-    ASSERT_EQ(warnings.size(), 1u) << said;
-    EXPECT_NE(warnings[0].find("unreadable primaries file"), std::string::npos);
+    const std::vector<std::string> warnings = lines_with(said, "unreadable primaries file");
+    ASSERT_EQ(warnings.size(), 2u) << said;
     EXPECT_NE(warnings[0].find(bad.string()), std::string::npos);
+    EXPECT_NE(warnings[1].find((directory / "bad.crv").string()), std::string::npos);
     EXPECT_EQ(read_file(directory / "bad.col.installed"), cut);
+    EXPECT_EQ(read_file(directory / "bad.crv.installed"), short_curve);
     EXPECT_TRUE(fs::exists(directory / "good.qtx.installed"));
     EXPECT_EQ(synthetic__database_size(), 3u);
 }
