@@ -1,5 +1,7 @@
 #include "platform/replace_file.h"
 
+#include "platform/interrupt_cleanup.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <random>
@@ -25,13 +27,14 @@ void split(const std::string& path, std::string& folder, std::string& name) {
     name = slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void remove_quietly(int fd, const std::string& temporary) {
+} // namespace
+
+void replace_file__discard(int fd, const std::string& temporary) {
     if (fd >= 0)
         ::close(fd);
     ::unlink(temporary.c_str());
+    interrupt_cleanup__forget(temporary);
 }
-
-} // namespace
 
 bool replace_file__replaceable(const std::string& target) {
     struct stat status {};
@@ -53,12 +56,14 @@ int replace_file__create_temporary(const std::string& target, std::string& tempo
     const mode_t mode = status.st_mode & 07777;
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = folder + "." + name + "." + random_suffix() + ".tmp";
+        const interrupt_cleanup_hold hold;
         // O_EXCL with O_CREAT never follows a link at the name: a planted link is a clash.
         const int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                               exists ? 0600 : 0666);
         if (fd >= 0) {
             if (exists)
                 ::fchmod(fd, mode);
+            interrupt_cleanup__add_file(temporary);
             return fd;
         }
         if (errno != EEXIST)
@@ -70,15 +75,16 @@ int replace_file__create_temporary(const std::string& target, std::string& tempo
 
 bool replace_file__commit(int fd, const std::string& temporary, const std::string& target) {
     if (fd < 0) {
-        ::unlink(temporary.c_str());
+        replace_file__discard(-1, temporary);
         return false;
     }
     const bool synced = ::fsync(fd) == 0;
     if (::close(fd) != 0 || !synced || !replace_file__replaceable(target) ||
         ::rename(temporary.c_str(), target.c_str()) != 0) {
-        ::unlink(temporary.c_str());
+        replace_file__discard(-1, temporary);
         return false;
     }
+    interrupt_cleanup__forget(temporary);
     return true;
 }
 
@@ -93,7 +99,7 @@ bool replace_file__write(const std::string& target, std::string_view content) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            remove_quietly(fd, temporary);
+            replace_file__discard(fd, temporary);
             return false;
         }
         written += static_cast<std::size_t>(n);
