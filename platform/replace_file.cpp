@@ -3,6 +3,7 @@
 #include "platform/interrupt_cleanup.h"
 
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
@@ -27,6 +28,28 @@ void split(const std::string& path, std::string& folder, std::string& name) {
     name = slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The file a name finally stands for, its links followed (a relative link read from the link's
+// own folder), so that a replacement replaces the linked file and the link stays. A dangling link
+// gives the name it points to; a chain of more than 40 links gives the name itself, which is then
+// refused as not replaceable.
+std::string final_name(const std::string& target) {
+    std::string name = target;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat status {};
+        if (::lstat(name.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+            return name;
+        std::string link(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(name.c_str(), link.data(), link.size());
+        if (length <= 0 || length >= PATH_MAX)
+            return name;
+        link.resize(static_cast<std::size_t>(length));
+        std::string folder, base;
+        split(name, folder, base);
+        name = link.front() == '/' ? link : folder + link;
+    }
+    return target;
+}
+
 } // namespace
 
 void replace_file__discard(int fd, const std::string& temporary) {
@@ -43,8 +66,9 @@ bool replace_file__replaceable(const std::string& target) {
     return errno == ENOENT;
 }
 
-int replace_file__create_temporary(const std::string& target, std::string& temporary) {
+int replace_file__create_temporary(const std::string& link_or_target, std::string& temporary) {
     temporary.clear();
+    const std::string target = final_name(link_or_target);
     std::string folder, name;
     split(target, folder, name);
     if (name.empty() || target.find('\0') != std::string::npos ||
@@ -73,7 +97,8 @@ int replace_file__create_temporary(const std::string& target, std::string& tempo
     return -1;
 }
 
-bool replace_file__commit(int fd, const std::string& temporary, const std::string& target) {
+bool replace_file__commit(int fd, const std::string& temporary, const std::string& link_or_target) {
+    const std::string target = final_name(link_or_target);
     if (fd < 0) {
         replace_file__discard(-1, temporary);
         return false;

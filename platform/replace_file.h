@@ -9,6 +9,9 @@
 #include <string>
 #include <string_view>
 
+// A target that is a symbolic link stands for the file it links to: that file is replaced (the
+// temporary file made in its folder) and the link stays.
+
 // Creates a new empty file under a random hidden name in the target's folder, exclusively (a
 // link planted at that name is never followed), with the target's permission bits when it
 // exists and 0666 less the umask otherwise. The file is removed if the process is interrupted
