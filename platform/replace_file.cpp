@@ -1,6 +1,9 @@
 #include "platform/replace_file.h"
 
+#include "platform/interrupt_cleanup.h"
+
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
@@ -25,13 +28,36 @@ void split(const std::string& path, std::string& folder, std::string& name) {
     name = slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void remove_quietly(int fd, const std::string& temporary) {
-    if (fd >= 0)
-        ::close(fd);
-    ::unlink(temporary.c_str());
+// The file a name finally stands for, its links followed (a relative link read from the link's
+// own folder), so that a replacement replaces the linked file and the link stays. A dangling link
+// gives the name it points to; a chain of more than 40 links gives the name itself, which is then
+// refused as not replaceable.
+std::string final_name(const std::string& target) {
+    std::string name = target;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat status {};
+        if (::lstat(name.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+            return name;
+        std::string link(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(name.c_str(), link.data(), link.size());
+        if (length <= 0 || length >= PATH_MAX)
+            return name;
+        link.resize(static_cast<std::size_t>(length));
+        std::string folder, base;
+        split(name, folder, base);
+        name = link.front() == '/' ? link : folder + link;
+    }
+    return target;
 }
 
 } // namespace
+
+void replace_file__discard(int fd, const std::string& temporary) {
+    if (fd >= 0)
+        ::close(fd);
+    ::unlink(temporary.c_str());
+    interrupt_cleanup__forget(temporary);
+}
 
 bool replace_file__replaceable(const std::string& target) {
     struct stat status {};
@@ -40,8 +66,9 @@ bool replace_file__replaceable(const std::string& target) {
     return errno == ENOENT;
 }
 
-int replace_file__create_temporary(const std::string& target, std::string& temporary) {
+int replace_file__create_temporary(const std::string& link_or_target, std::string& temporary) {
     temporary.clear();
+    const std::string target = final_name(link_or_target);
     std::string folder, name;
     split(target, folder, name);
     if (name.empty() || target.find('\0') != std::string::npos ||
@@ -53,12 +80,14 @@ int replace_file__create_temporary(const std::string& target, std::string& tempo
     const mode_t mode = status.st_mode & 07777;
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = folder + "." + name + "." + random_suffix() + ".tmp";
+        const interrupt_cleanup_hold hold;
         // O_EXCL with O_CREAT never follows a link at the name: a planted link is a clash.
         const int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                               exists ? 0600 : 0666);
         if (fd >= 0) {
             if (exists)
                 ::fchmod(fd, mode);
+            interrupt_cleanup__add_file(temporary);
             return fd;
         }
         if (errno != EEXIST)
@@ -68,17 +97,19 @@ int replace_file__create_temporary(const std::string& target, std::string& tempo
     return -1;
 }
 
-bool replace_file__commit(int fd, const std::string& temporary, const std::string& target) {
+bool replace_file__commit(int fd, const std::string& temporary, const std::string& link_or_target) {
+    const std::string target = final_name(link_or_target);
     if (fd < 0) {
-        ::unlink(temporary.c_str());
+        replace_file__discard(-1, temporary);
         return false;
     }
     const bool synced = ::fsync(fd) == 0;
     if (::close(fd) != 0 || !synced || !replace_file__replaceable(target) ||
         ::rename(temporary.c_str(), target.c_str()) != 0) {
-        ::unlink(temporary.c_str());
+        replace_file__discard(-1, temporary);
         return false;
     }
+    interrupt_cleanup__forget(temporary);
     return true;
 }
 
@@ -93,7 +124,7 @@ bool replace_file__write(const std::string& target, std::string_view content) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            remove_quietly(fd, temporary);
+            replace_file__discard(fd, temporary);
             return false;
         }
         written += static_cast<std::size_t>(n);

@@ -52,6 +52,39 @@ TEST(ReplaceFile, TargetsThatAreNotRegularFilesAreRefused) {
     EXPECT_EQ(names_in(home()).size(), 2u);
 }
 
+// Written through a symbolic link, the linked file gets the content and the link stays a link:
+// absolute and relative links, a link to a link, and a dangling link, which creates the file it
+// names. The temporary files go beside the linked file and none stays.
+TEST(ReplaceFile, WritesThroughLinksToTheLinkedFile) {
+    namespace fs = std::filesystem;
+    const fs::path data = home() / "data";
+    const fs::path links = home() / "links";
+    fs::create_directories(data);
+    fs::create_directories(links);
+    quaspect_test::write_file(data / "a.txt", "old a");
+    quaspect_test::write_file(data / "b.txt", "old b");
+    fs::create_symlink(data / "a.txt", links / "absolute");
+    fs::create_symlink("../data/b.txt", links / "relative");
+    fs::create_symlink("absolute", links / "chained");
+    fs::create_symlink("../data/new.txt", links / "dangling");
+    const struct {
+        const char* link;
+        fs::path file;
+    } cases[] = {{"absolute", data / "a.txt"},
+                 {"relative", data / "b.txt"},
+                 {"chained", data / "a.txt"},
+                 {"dangling", data / "new.txt"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        const std::string content = std::string("through ") + c.link;
+        ASSERT_TRUE(replace_file__write((links / c.link).string(), content));
+        EXPECT_TRUE(fs::is_symlink(links / c.link));
+        EXPECT_EQ(read_file(c.file), content);
+    }
+    EXPECT_EQ(names_in(data).size(), 3u);
+    EXPECT_EQ(names_in(links).size(), 4u);
+}
+
 // Writers of one target at once, while a reader looks: every look and the end result is one
 // writer's whole content, never a mixture.
 TEST(ReplaceFile, ConcurrentWritersNeverMixTheirBytes) {

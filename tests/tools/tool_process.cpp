@@ -80,6 +80,8 @@ tool_run finish_tool(const tool_process& process, int timeout_seconds) {
     }
     if (!run.timed_out && WIFEXITED(status))
         run.status = WEXITSTATUS(status);
+    if (!run.timed_out && WIFSIGNALED(status))
+        run.signal = WTERMSIG(status);
     run.out = read_file(process.out);
     run.err = read_file(process.err);
     std::error_code ignored;

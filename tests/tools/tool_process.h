@@ -10,6 +10,7 @@ namespace quaspect_test {
 
 struct tool_run {
     int status = -1; // exit status; -1 when the tool did not exit normally
+    int signal = 0;  // the signal that ended the tool; 0 when it exited
     bool timed_out = false;
     std::string out, err; // standard output and standard error
 };

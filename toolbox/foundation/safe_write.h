@@ -44,10 +44,16 @@ private:
 // an exclusive advisory lock (so two processes never interleave their records), remembers the
 // size, and positions the stream at the end. Destroyed without a successful commit, the file is
 // truncated back to the remembered size.
+//
+// So that a process killed in the middle loses nothing either, the size is first made durable in
+// a journal beside the file (".NAME.append", removed once the append is on disk); the next append
+// to the file finds a journal left behind and cuts the file back to it first. An interrupted
+// process that installed interrupt_cleanup__install() cuts it back at once.
 class file_append {
 public:
     // Raises "unable to open file" [path] under `function` when the file is missing, not a
-    // regular file, or cannot be opened for update. Never creates a file.
+    // regular file, cannot be opened for update or cut back after an interrupted append; "unable
+    // to create file" [journal] when no journal can be written beside it. Never creates the file.
     explicit file_append(std::string_view path, std::string_view function = "file__open");
     file_append(const file_append&) = delete;
     file_append& operator=(const file_append&) = delete;
@@ -62,7 +68,11 @@ public:
     void roll_back();
 
 private:
+    // Removes the journal: the file is complete again.
+    void end_journal();
+
     std::string path_;
+    std::string journal_;
     file_stream stream_;
     std::uint64_t original_size_ = 0;
     bool done_ = false;

@@ -1,6 +1,7 @@
 // quaspect: the command line through which people use the image-support component and its
 // colour library.
 
+#include "platform/interrupt_cleanup.h"
 #include "platform/registry.h"
 #include "toolbox/foundation/message.h"
 #include "tools/quaspect/commands.h"
@@ -107,6 +108,8 @@ int main(int argc, char** argv) {
     }
 
     route_library_messages(options);
+    // Stopped by SIGINT or SIGTERM, the tool leaves no temporary file and no part of an append.
+    interrupt_cleanup__install();
     if (!home.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(home, ec);

@@ -1,5 +1,7 @@
 #include "toolbox/foundation/safe_write.h"
 
+#include "platform/interrupt_cleanup.h"
+
 #include "tests/support/test_home.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,8 @@
 #include <iterator>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -137,6 +141,89 @@ TEST_F(SafeWrite, AppendCommitsOrTruncatesBack) {
         EXPECT_FALSE(ok && out.commit());
     }
     EXPECT_EQ(read_file(target), "head+tail") << "a failed append leaves the file byte-identical";
+}
+
+// Runs `work` in a child process and answers the signal that ended it (0 when it exited).
+template <class Work> int ended_by(Work work) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        work();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+// A process killed in the middle of an append leaves part of its record and the journal; the
+// next append cuts that part off before it writes its own.
+TEST_F(SafeWrite, AnAppendKilledMidwayIsCutBackByTheNextAppend) {
+    const fs::path target = dir / "env.bin";
+    write_file(target, "head");
+    const int signal_number = ended_by([&] {
+        file_append out(target.string());
+        (void)file__write_bytes(out.stream(), std::string_view("half a rec"));
+        std::fflush(out.stream().handle());
+        ::raise(SIGKILL);
+    });
+    ASSERT_EQ(signal_number, SIGKILL);
+    ASSERT_EQ(read_file(target), "headhalf a rec");
+    {
+        file_append out(target.string());
+        EXPECT_EQ(out.original_size(), 4u);
+        ASSERT_TRUE(file__write_bytes(out.stream(), std::string_view("+record")));
+        EXPECT_TRUE(out.commit());
+    }
+    EXPECT_EQ(read_file(target), "head+record");
+    EXPECT_EQ(entries(dir), 1u) << "the journal is gone once the append is on disk";
+}
+
+// A journal left for a file that has since been replaced by another one under the same name
+// never cuts the new file.
+TEST_F(SafeWrite, AJournalOfAnotherFileIsDropped) {
+    const fs::path target = dir / "env.bin";
+    write_file(target, "old file");
+    ASSERT_EQ(ended_by([&] {
+                  file_append out(target.string());
+                  ::raise(SIGKILL);
+              }),
+              SIGKILL);
+    const fs::path other = dir / "other.bin";
+    write_file(other, "new");
+    fs::rename(other, target);
+    {
+        file_append out(target.string());
+        EXPECT_EQ(out.original_size(), 3u);
+        EXPECT_TRUE(out.commit());
+    }
+    EXPECT_EQ(read_file(target), "new");
+    EXPECT_EQ(entries(dir), 1u);
+}
+
+// Interrupted by SIGINT or SIGTERM, a process with the handler installed leaves the appended file
+// as it was and no temporary file of a replacement behind, and still ends by that signal.
+TEST_F(SafeWrite, AnInterruptRollsBackAppendsAndRemovesTemporaryFiles) {
+    const fs::path target = dir / "env.bin";
+    const fs::path replaced = dir / "image.bin";
+    write_file(target, "head");
+    write_file(replaced, "old image");
+    for (const int signal_number : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal_number);
+        const int ended = ended_by([&] {
+            interrupt_cleanup__install();
+            file_append append(target.string());
+            file_replacement replacement(replaced.string());
+            (void)file__write_bytes(append.stream(), std::string_view("partial"));
+            (void)file__write_bytes(replacement.stream(), std::string_view("partial"));
+            std::fflush(append.stream().handle());
+            std::fflush(replacement.stream().handle());
+            ::raise(signal_number);
+        });
+        EXPECT_EQ(ended, signal_number);
+        EXPECT_EQ(read_file(target), "head");
+        EXPECT_EQ(read_file(replaced), "old image");
+        EXPECT_EQ(entries(dir), 2u) << "no journal and no temporary file";
+    }
 }
 
 } // namespace
