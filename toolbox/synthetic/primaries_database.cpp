@@ -246,6 +246,32 @@ float squared_distance(const colour_coordinates& a, const colour_coordinates& b)
     return dL * dL + da * da + db * db;
 }
 
+points_cache& checked_cache_for(std::int32_t points) {
+    if (points < 1 || static_cast<std::uint32_t>(points) > synthetic_max_points)
+        error__report(nearest_function, "value out of range");
+    return cache_for(points);
+}
+
+// The squared Lab distance of the neutral grey of the target's Y (the cache's flat work curve,
+// left holding that grey) to the target's Lab.
+float grey_distance(points_cache& cache, const colour_coordinates& target,
+                    const colour_coordinates& target_Lab, std::uint32_t illuminant,
+                    std::uint32_t observer) {
+    std::fill(cache.flat.data.begin(), cache.flat.data.end(), target[1]);
+    const colour_coordinates flat_Lab = translate__XYZ_to_Lab(
+        tristimulus__integrate(cache.flat, illuminant, observer), illuminant, observer);
+    return squared_distance(flat_Lab, target_Lab);
+}
+
+synthetic_database_choice choice_of(const points_cache& cache, std::size_t index, float squared) {
+    synthetic_database_choice choice;
+    choice.index = static_cast<std::uint32_t>(index);
+    const colour& value = cache.entries[index]->value;
+    choice.name = value.name ? *value.name : std::string();
+    choice.delta_E = std::sqrt(squared);
+    return choice;
+}
+
 } // namespace
 
 void synthetic__install_primaries() {
@@ -326,17 +352,12 @@ const spectral_curve& synthetic__nearest_database_curve(const colour_coordinates
                                                         std::uint32_t illuminant,
                                                         std::uint32_t observer,
                                                         std::int32_t points) {
-    if (points < 1 || static_cast<std::uint32_t>(points) > synthetic_max_points)
-        error__report(nearest_function, "value out of range");
-    points_cache& cache = cache_for(points);
+    points_cache& cache = checked_cache_for(points);
     const pair_entry& pair = pair_for(cache, illuminant, observer);
     const colour_coordinates target_Lab = translate__XYZ_to_Lab(target, illuminant, observer);
 
     // A neutral grey of the target's Y is the curve to beat.
-    std::fill(cache.flat.data.begin(), cache.flat.data.end(), target[1]);
-    const colour_coordinates flat_Lab = translate__XYZ_to_Lab(
-        tristimulus__integrate(cache.flat, illuminant, observer), illuminant, observer);
-    float best = squared_distance(flat_Lab, target_Lab);
+    float best = grey_distance(cache, target, target_Lab, illuminant, observer);
     std::optional<std::size_t> chosen;
     for (std::size_t i = 0; i < pair.Lab.size(); ++i) {
         if (best <= tolerance)
@@ -348,17 +369,55 @@ const spectral_curve& synthetic__nearest_database_curve(const colour_coordinates
         }
     }
 
-    synthetic_database_choice choice;
-    choice.delta_E = std::sqrt(best);
     if (!chosen) {
+        synthetic_database_choice choice;
+        choice.delta_E = std::sqrt(best);
         state.last = std::move(choice);
         return cache.flat;
     }
-    choice.index = static_cast<std::uint32_t>(*chosen);
-    const colour& value = cache.entries[*chosen]->value;
-    choice.name = value.name ? *value.name : std::string();
-    state.last = std::move(choice);
+    state.last = choice_of(cache, *chosen, best);
     return cache.curves[*chosen];
+}
+
+std::vector<synthetic_database_candidate>
+synthetic__nearest_database_curves(const colour_coordinates& target, std::uint32_t illuminant,
+                                   std::uint32_t observer, std::int32_t points, std::size_t count) {
+    points_cache& cache = checked_cache_for(points);
+    const pair_entry& pair = pair_for(cache, illuminant, observer);
+    const colour_coordinates target_Lab = translate__XYZ_to_Lab(target, illuminant, observer);
+    std::vector<std::pair<float, std::size_t>> distances(pair.Lab.size());
+    for (std::size_t i = 0; i < pair.Lab.size(); ++i)
+        distances[i] = {squared_distance(pair.Lab[i], target_Lab), i};
+    const std::size_t kept = std::min(count, distances.size());
+    std::partial_sort(distances.begin(), distances.begin() + std::ptrdiff_t(kept), distances.end());
+    std::vector<synthetic_database_candidate> candidates;
+    candidates.reserve(kept);
+    for (std::size_t k = 0; k < kept; ++k)
+        candidates.push_back({&cache.curves[distances[k].second],
+                              choice_of(cache, distances[k].second, distances[k].first)});
+    return candidates;
+}
+
+synthetic_database_choice synthetic__grey_choice(const colour_coordinates& target,
+                                                 std::uint32_t illuminant, std::uint32_t observer,
+                                                 std::int32_t points) {
+    points_cache& cache = checked_cache_for(points);
+    synthetic_database_choice choice;
+    choice.delta_E = std::sqrt(grey_distance(
+        cache, target, translate__XYZ_to_Lab(target, illuminant, observer), illuminant, observer));
+    return choice;
+}
+
+void synthetic__set_last_database_choice(const synthetic_database_choice& choice) {
+    state.last = choice;
+}
+
+std::string synthetic__database_choice_name(const synthetic_database_choice& choice) {
+    if (!choice.index)
+        return "flat";
+    if (!choice.name.empty())
+        return choice.name;
+    return "colour " + std::to_string(*choice.index + 1);
 }
 
 std::optional<synthetic_database_choice> synthetic__last_database_choice() {
