@@ -85,7 +85,7 @@ private:
 
 // How many database curves after the nearest "Using Database" tries when the nearest one's
 // curve leaves the reflectance limits.
-constexpr std::size_t database_alternatives = 5;
+constexpr std::size_t database_alternatives = 3;
 
 spectral_curve with_generator(spectral_curve curve, std::uint32_t generator) {
     curve.source_number = generator;
