@@ -263,6 +263,24 @@ void BM_SynthesisUsingDatabase_Saturated(benchmark::State& state) {
 }
 BENCHMARK(BM_SynthesisUsingDatabase_Saturated)->Unit(benchmark::kMicrosecond);
 
+// The search for the nearest database curve alone, its part of a synthesis.
+void BM_NearestDatabaseCurve(benchmark::State& state) {
+    if (synthetic__database_size() == 0) {
+        state.SkipWithError("no primaries database");
+        return;
+    }
+    const std::vector<colour_coordinates> XYZs = targets();
+    std::size_t next = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            synthetic__nearest_database_curve(XYZs[next], illuminant, observer, points)
+                .data.data());
+        next = (next + 1) % XYZs.size();
+    }
+    state.counters["curves"] = synthetic__database_size();
+}
+BENCHMARK(BM_NearestDatabaseCurve)->Unit(benchmark::kMicrosecond);
+
 double library_seconds = 0;
 double plain_seconds = 0;
 double database_seconds = 0;
