@@ -116,8 +116,9 @@ spectral_curve within_limits_or_warned(spectral_curve curve, const colour_coordi
                   static_cast<double>(target[0]), static_cast<double>(target[1]),
                   static_cast<double>(target[2]), illuminant, observer);
     warning__report_detail("synthetic__generate",
-                           "the colour lies outside the object-colour solid: no curve within the "
-                           "reflectance limits reproduces it, so the curve leaves them",
+                           "no curve within the reflectance limits reproduces the colour, which "
+                           "lies outside the object-colour solid (or on its very edge): the "
+                           "curve leaves the limits",
                            detail);
     return curve;
 }
