@@ -3,7 +3,9 @@
 // of one synthesis once they are compiled; and, as the peer, the same synthesis with the
 // correction search written out plainly (every triple's values in grid order, stopping once the
 // running spread cannot beat the best); and one synthesis by "Using Database" with the shipped
-// measured reflectances. Prints the plain search's time over the library's and the database's.
+// database of 1,406 measured reflectances (for ordinary and for saturated colours), the first
+// start of a new user that installs that database and a later start. Prints the plain search's
+// time over the library's and the database's.
 
 #include "platform/com_runtime.h"
 #include "toolbox/colour/curve.h"
@@ -11,6 +13,7 @@
 #include "toolbox/colour/tristimulus.h"
 #include "toolbox/colour/weights.h"
 #include "toolbox/environment/framework_client.h"
+#include "toolbox/foundation/message.h"
 #include "toolbox/synthetic/primaries_database.h"
 #include "toolbox/synthetic/synthetic.h"
 #include "toolbox/synthetic/synthetic_primaries.h"
@@ -162,29 +165,84 @@ void BM_Synthesis_PlainSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_Synthesis_PlainSearch)->Unit(benchmark::kMicrosecond);
 
-// The same syntheses by "Using Database" with the shipped measured reflectances installed: the
-// nearest database curve, adjusted. Beside BM_Synthesis (the generic primaries, which the method
-// uses while its database is empty).
-void BM_SynthesisUsingDatabase(benchmark::State& state) {
-    // Installed once; the benchmark runs last, so the earlier ones keep the generic primaries.
-    if (synthetic__database_size() == 0) {
-        const std::filesystem::path directory =
-            std::filesystem::path(std::getenv("QUASPECT_HOME")) / "Primaries.res";
-        std::filesystem::create_directories(directory);
-        std::filesystem::copy_file(QUASPECT_RESOURCE_DIR "/Corvantix Quaspect XYZ to RGB/"
-                                                         "Quaspect_Global/ColTools.res/"
-                                                         "SynthCrv.res/Primaries.res/"
-                                                         "Measured_Reflectances.col",
-                                   directory / "Measured_Reflectances.col");
+// The shipped primaries directory of a new user.
+const std::filesystem::path shipped_primaries =
+    QUASPECT_RESOURCE_DIR "/Corvantix Quaspect XYZ to RGB/Quaspect_Global/ColTools.res/"
+                          "SynthCrv.res/Primaries.res";
+
+// A primaries directory stocked as a new user's, under `name` in the private home.
+std::filesystem::path new_primaries_directory(const char* name) {
+    const std::filesystem::path directory =
+        std::filesystem::path(std::getenv("QUASPECT_HOME")) / name / "Primaries.res";
+    std::filesystem::remove_all(directory);
+    std::filesystem::create_directories(directory);
+    for (const auto& entry : std::filesystem::directory_iterator(shipped_primaries))
+        std::filesystem::copy_file(entry.path(), directory / entry.path().filename());
+    return directory;
+}
+
+// The first start of a new user: every shipped file read, merged without duplicates, the master
+// written and the files renamed.
+void BM_InstallOnANewHome(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::filesystem::path directory = new_primaries_directory("new");
+        state.ResumeTiming();
         synthetic__install_primaries_from(directory.string());
+    }
+    state.counters["curves"] = synthetic__database_size();
+    synthetic__release_database();
+}
+BENCHMARK(BM_InstallOnANewHome)->Unit(benchmark::kMillisecond);
+
+// A later start: the master alone is read.
+void BM_LaterStart(benchmark::State& state) {
+    const std::filesystem::path directory = new_primaries_directory("later");
+    synthetic__install_primaries_from(directory.string());
+    for (auto _ : state)
+        synthetic__install_primaries_from(directory.string());
+    state.counters["curves"] = synthetic__database_size();
+    synthetic__release_database();
+}
+BENCHMARK(BM_LaterStart)->Unit(benchmark::kMillisecond);
+
+// The XYZ of saturated surfaces: one smooth bump of 85 % over 3 % at a random wavelength.
+std::vector<colour_coordinates> saturated_targets() {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> centre(410, 690), width(15, 60);
+    std::vector<colour_coordinates> out;
+    for (int n = 0; n < 256; ++n) {
+        spectral_curve curve;
+        curve.first_wavelength = 400;
+        curve.wavelength_step_size = 10;
+        curve.bandpass_corrected = true;
+        curve.source_kind = curve_source_designed;
+        const float c = centre(random), w = width(random);
+        for (int i = 0; i < 31; ++i) {
+            const float l = 400.0f + 10.0f * float(i);
+            curve.data.push_back(3.0f + 85.0f * std::exp(-std::pow((l - c) / w, 2.0f)));
+        }
+        out.push_back(tristimulus__integrate(curve, illuminant, observer));
+    }
+    return out;
+}
+
+// The same syntheses by "Using Database" with the shipped database installed: the nearest
+// database curve, adjusted, and when that leaves the reflectance limits the next nearest ones,
+// the generic primaries or the correction with the limits as bounds. Beside BM_Synthesis (the
+// generic primaries, which the method uses while its database is empty).
+void run_database_syntheses(benchmark::State& state, const std::vector<colour_coordinates>& XYZs) {
+    // Installed once; these benchmarks run last, so the earlier ones keep the generic primaries.
+    if (synthetic__database_size() == 0) {
+        synthetic__install_primaries_from(new_primaries_directory("database").string());
         synthetic__set_current_method(synthetic_using_database);
     }
     if (synthetic__database_size() == 0) {
         state.SkipWithError("no primaries database");
         return;
     }
-    const std::vector<colour_coordinates> XYZs = targets();
-    synthetic__compiled_primaries(35, illuminant, observer);
+    for (const colour_coordinates& XYZ : XYZs) // the caches of the point count and pair built
+        synthetic__reflectance_from_XYZ(XYZ, illuminant, observer);
     std::size_t next = 0;
     for (auto _ : state) {
         spectral_curve curve = synthetic__reflectance_from_XYZ(XYZs[next], illuminant, observer);
@@ -192,8 +250,36 @@ void BM_SynthesisUsingDatabase(benchmark::State& state) {
         next = (next + 1) % XYZs.size();
     }
     state.SetItemsProcessed(state.iterations());
+    state.counters["curves"] = synthetic__database_size();
+}
+
+void BM_SynthesisUsingDatabase(benchmark::State& state) {
+    run_database_syntheses(state, targets());
 }
 BENCHMARK(BM_SynthesisUsingDatabase)->Unit(benchmark::kMicrosecond);
+
+void BM_SynthesisUsingDatabase_Saturated(benchmark::State& state) {
+    run_database_syntheses(state, saturated_targets());
+}
+BENCHMARK(BM_SynthesisUsingDatabase_Saturated)->Unit(benchmark::kMicrosecond);
+
+// The search for the nearest database curve alone, its part of a synthesis.
+void BM_NearestDatabaseCurve(benchmark::State& state) {
+    if (synthetic__database_size() == 0) {
+        state.SkipWithError("no primaries database");
+        return;
+    }
+    const std::vector<colour_coordinates> XYZs = targets();
+    std::size_t next = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            synthetic__nearest_database_curve(XYZs[next], illuminant, observer, points)
+                .data.data());
+        next = (next + 1) % XYZs.size();
+    }
+    state.counters["curves"] = synthetic__database_size();
+}
+BENCHMARK(BM_NearestDatabaseCurve)->Unit(benchmark::kMicrosecond);
 
 double library_seconds = 0;
 double plain_seconds = 0;
@@ -212,6 +298,8 @@ public:
             const std::string name = run.benchmark_name();
             if (name.rfind("BM_Synthesis_PlainSearch", 0) == 0)
                 plain_seconds = seconds;
+            else if (name.rfind("BM_SynthesisUsingDatabase_", 0) == 0)
+                continue;
             else if (name.rfind("BM_SynthesisUsingDatabase", 0) == 0)
                 database_seconds = seconds;
             else if (name.rfind("BM_Synthesis", 0) == 0)
@@ -229,6 +317,11 @@ int main(int argc, char** argv) {
     if (!mkdtemp(pattern))
         return 1;
     setenv("QUASPECT_HOME", pattern, 1);
+    // The installation's banner lines and progress would only interleave with the table.
+    message_sink sink;
+    sink.banner = false;
+    sink.progress = false;
+    message__set_sink(sink);
     if (register_module(FRAMEWORK_PATH) != S_OK) {
         std::fprintf(stderr, "the Framework cannot be registered\n");
         return 1;

@@ -19,22 +19,52 @@ TEST(PrimariesCommand, AFreshHomeAnswersWithTheShippedCurves) {
     const auto listed = run_tool({"--json", "primaries"});
     ASSERT_EQ(listed.status, 0) << listed.err;
     const nlohmann::json answer = nlohmann::json::parse(listed.out);
-    EXPECT_EQ(answer.at("size"), 38);
+    EXPECT_EQ(answer.at("size"), 1406);
     EXPECT_EQ(answer.at("method"), "Using Database");
     const std::filesystem::path directory = answer.at("directory").get<std::string>();
     EXPECT_EQ(directory.filename(), "Primaries.res");
     EXPECT_EQ(quaspect_test::folder_names(directory),
-              (std::vector<std::string>{"Master_Database.col", "Master_Database.lock",
-                                        "Measured_Reflectances.col.installed", "README.txt"}));
+              (std::vector<std::string>{"CIE_Colour_Evaluation_Samples.col.installed",
+                                        "Master_Database.col", "Master_Database.lock",
+                                        "Measured_Reflectances.col.installed",
+                                        "Munsell_Matt.col.installed", "README.txt"}));
 
     const auto plain = run_tool({"primaries"});
     EXPECT_EQ(plain.status, 0);
-    EXPECT_EQ(plain.out.rfind("38 colours in the primaries database ", 0), 0u) << plain.out;
+    EXPECT_EQ(plain.out.rfind("1406 colours in the primaries database ", 0), 0u) << plain.out;
+}
 
-    // The curves of "curve" come from the database now.
-    const auto curve = run_tool({"--json", "curve", "38", "30", "6"});
-    ASSERT_EQ(curve.status, 0) << curve.err;
-    EXPECT_EQ(nlohmann::json::parse(curve.out).at("method"), "Using Database");
+// "curve" tells the database curve it started from and whether the curve keeps the reflectance
+// limits; only a colour that no surface has leaves them, with a warning.
+TEST(PrimariesCommand, CurveTellsItsStartAndWhetherItKeepsTheLimits) {
+    const struct {
+        std::vector<std::string> colour;
+        const char* start;
+        bool within_limits;
+    } cases[] = {
+        {{"38", "30", "6"}, "ColorChecker orange", true},
+        {{"19.0", "20", "21.8"}, "flat", true},
+        // Green without any red or blue.
+        {{"0", "50", "0"}, "Munsell 2.5G 6/12", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        std::vector<std::string> arguments = {"--json", "curve"};
+        arguments.insert(arguments.end(), c.colour.begin(), c.colour.end());
+        const auto run = run_tool(arguments);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const nlohmann::json answer = nlohmann::json::parse(run.out);
+        EXPECT_EQ(answer.at("method"), "Using Database");
+        EXPECT_EQ(answer.at("start"), c.start);
+        EXPECT_EQ(answer.at("within_limits"), c.within_limits);
+        EXPECT_EQ(run.err.find("outside the object-colour solid") != std::string::npos,
+                  !c.within_limits)
+            << run.err;
+    }
+    const auto plain = run_tool({"curve", "38", "30", "6"});
+    EXPECT_NE(plain.out.find("started from ColorChecker orange; within the reflectance limits"),
+              std::string::npos)
+        << plain.out;
 }
 
 TEST(PrimariesCommand, NearestNamesTheStartingCurve) {
@@ -47,8 +77,7 @@ TEST(PrimariesCommand, NearestNamesTheStartingCurve) {
         // Near the D65 white at Y 20: a neutral grey is nearer than any measured colour.
         {{"19.0", "20", "21.8"}, "flat"},
         // The same grey under A and the 10 degree observer is bluish; the options are taken.
-        {{"19.0", "20", "21.8", "--illuminant", "3", "--observer", "2"},
-         "ColorChecker purplish blue"},
+        {{"19.0", "20", "21.8", "--illuminant", "3", "--observer", "2"}, "Munsell 5PB 5/12"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

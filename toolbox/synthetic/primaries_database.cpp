@@ -24,6 +24,7 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
+#include <limits>
 #include <list>
 #include <system_error>
 #include <utility>
@@ -34,12 +35,15 @@ namespace {
 constexpr const char* install_function = "synthetic__install_primaries";
 constexpr const char* nearest_function = "synthetic__nearest_database_curve";
 constexpr std::uint32_t generator_database = 16;
+// The search passes over the curves in blocks of this many.
+constexpr std::size_t search_block = 32;
 
-// The Lab of every cached curve under one pair, in database order.
+// The Lab of every cached curve under one pair, in database order, one array per coordinate so
+// that the distances to a target are computed many at a time.
 struct pair_entry {
     std::uint32_t illuminant = 0;
     std::uint32_t observer = 0;
-    std::vector<colour_coordinates> Lab;
+    std::vector<float> L, a, b;
 };
 
 // The database curves on the grid of one point count, and the pairs asked for so far (newest
@@ -57,6 +61,7 @@ struct database_state {
     std::string directory;
     std::list<points_cache> caches; // newest first
     std::optional<synthetic_database_choice> last;
+    std::vector<float> distances; // the search's work buffer
 };
 
 database_state state;
@@ -231,19 +236,62 @@ const pair_entry& pair_for(points_cache& cache, std::uint32_t illuminant, std::u
     pair_entry entry;
     entry.illuminant = illuminant;
     entry.observer = observer;
-    entry.Lab.reserve(cache.curves.size());
-    for (const spectral_curve& curve : cache.curves)
-        entry.Lab.push_back(translate__XYZ_to_Lab(
-            tristimulus__integrate(curve, illuminant, observer), illuminant, observer));
+    for (const spectral_curve& curve : cache.curves) {
+        const colour_coordinates Lab = translate__XYZ_to_Lab(
+            tristimulus__integrate(curve, illuminant, observer), illuminant, observer);
+        entry.L.push_back(Lab[0]);
+        entry.a.push_back(Lab[1]);
+        entry.b.push_back(Lab[2]);
+    }
     cache.pairs.push_front(std::move(entry));
     return cache.pairs.front();
 }
 
-float squared_distance(const colour_coordinates& a, const colour_coordinates& b) {
-    const float dL = a[0] - b[0];
-    const float da = a[1] - b[1];
-    const float db = a[2] - b[2];
+float squared_distance(float L, float a, float b, const colour_coordinates& Lab) {
+    const float dL = L - Lab[0];
+    const float da = a - Lab[1];
+    const float db = b - Lab[2];
     return dL * dL + da * da + db * db;
+}
+
+// The squared Lab distance of every cached curve of the pair to the target's Lab, in the state's
+// work buffer.
+const std::vector<float>& distances_to(const pair_entry& pair, const colour_coordinates& Lab) {
+    const std::size_t count = pair.L.size();
+    state.distances.resize(count);
+    float* __restrict distances = state.distances.data();
+    const float* __restrict L = pair.L.data();
+    const float* __restrict a = pair.a.data();
+    const float* __restrict b = pair.b.data();
+    for (std::size_t i = 0; i < count; ++i)
+        distances[i] = squared_distance(L[i], a[i], b[i], Lab);
+    return state.distances;
+}
+
+points_cache& checked_cache_for(std::int32_t points) {
+    if (points < 1 || static_cast<std::uint32_t>(points) > synthetic_max_points)
+        error__report(nearest_function, "value out of range");
+    return cache_for(points);
+}
+
+// The squared Lab distance of the neutral grey of the target's Y (the cache's flat work curve,
+// left holding that grey) to the target's Lab.
+float grey_distance(points_cache& cache, const colour_coordinates& target,
+                    const colour_coordinates& target_Lab, std::uint32_t illuminant,
+                    std::uint32_t observer) {
+    std::fill(cache.flat.data.begin(), cache.flat.data.end(), target[1]);
+    const colour_coordinates flat_Lab = translate__XYZ_to_Lab(
+        tristimulus__integrate(cache.flat, illuminant, observer), illuminant, observer);
+    return squared_distance(flat_Lab[0], flat_Lab[1], flat_Lab[2], target_Lab);
+}
+
+synthetic_database_choice choice_of(const points_cache& cache, std::size_t index, float squared) {
+    synthetic_database_choice choice;
+    choice.index = static_cast<std::uint32_t>(index);
+    const colour& value = cache.entries[index]->value;
+    choice.name = value.name ? *value.name : std::string();
+    choice.delta_E = std::sqrt(squared);
+    return choice;
 }
 
 } // namespace
@@ -326,39 +374,86 @@ const spectral_curve& synthetic__nearest_database_curve(const colour_coordinates
                                                         std::uint32_t illuminant,
                                                         std::uint32_t observer,
                                                         std::int32_t points) {
-    if (points < 1 || static_cast<std::uint32_t>(points) > synthetic_max_points)
-        error__report(nearest_function, "value out of range");
-    points_cache& cache = cache_for(points);
+    points_cache& cache = checked_cache_for(points);
     const pair_entry& pair = pair_for(cache, illuminant, observer);
     const colour_coordinates target_Lab = translate__XYZ_to_Lab(target, illuminant, observer);
 
-    // A neutral grey of the target's Y is the curve to beat.
-    std::fill(cache.flat.data.begin(), cache.flat.data.end(), target[1]);
-    const colour_coordinates flat_Lab = translate__XYZ_to_Lab(
-        tristimulus__integrate(cache.flat, illuminant, observer), illuminant, observer);
-    float best = squared_distance(flat_Lab, target_Lab);
+    // A neutral grey of the target's Y is the curve to beat. The curves are taken in database
+    // order; a block whose least distance cannot beat the best by more than the tolerance holds
+    // no curve that could (float subtraction is monotonic), so it is passed over whole, and the
+    // choice is that of taking every curve in turn.
+    float best = grey_distance(cache, target, target_Lab, illuminant, observer);
     std::optional<std::size_t> chosen;
-    for (std::size_t i = 0; i < pair.Lab.size(); ++i) {
-        if (best <= tolerance)
-            break;
-        const float d = squared_distance(pair.Lab[i], target_Lab);
-        if (best - d > tolerance) {
-            best = d;
-            chosen = i;
+    const std::vector<float>& distances = distances_to(pair, target_Lab);
+    for (std::size_t start = 0; start < distances.size() && !(best <= tolerance);
+         start += search_block) {
+        const std::size_t end = std::min(start + search_block, distances.size());
+        // The least distance of the block; a distance that is not a number can never win.
+        float least = std::numeric_limits<float>::infinity();
+        for (std::size_t i = start; i < end; ++i)
+            least = distances[i] < least ? distances[i] : least;
+        if (!(best - least > tolerance))
+            continue;
+        for (std::size_t i = start; i < end; ++i) {
+            if (best <= tolerance)
+                break;
+            if (best - distances[i] > tolerance) {
+                best = distances[i];
+                chosen = i;
+            }
         }
     }
 
-    synthetic_database_choice choice;
-    choice.delta_E = std::sqrt(best);
     if (!chosen) {
+        synthetic_database_choice choice;
+        choice.delta_E = std::sqrt(best);
         state.last = std::move(choice);
         return cache.flat;
     }
-    choice.index = static_cast<std::uint32_t>(*chosen);
-    const colour& value = cache.entries[*chosen]->value;
-    choice.name = value.name ? *value.name : std::string();
-    state.last = std::move(choice);
+    state.last = choice_of(cache, *chosen, best);
     return cache.curves[*chosen];
+}
+
+std::vector<synthetic_database_candidate>
+synthetic__nearest_database_curves(const colour_coordinates& target, std::uint32_t illuminant,
+                                   std::uint32_t observer, std::int32_t points, std::size_t count) {
+    points_cache& cache = checked_cache_for(points);
+    const pair_entry& pair = pair_for(cache, illuminant, observer);
+    const colour_coordinates target_Lab = translate__XYZ_to_Lab(target, illuminant, observer);
+    const std::vector<float>& all = distances_to(pair, target_Lab);
+    std::vector<std::pair<float, std::size_t>> distances(all.size());
+    for (std::size_t i = 0; i < all.size(); ++i)
+        distances[i] = {all[i], i};
+    const std::size_t kept = std::min(count, distances.size());
+    std::partial_sort(distances.begin(), distances.begin() + std::ptrdiff_t(kept), distances.end());
+    std::vector<synthetic_database_candidate> candidates;
+    candidates.reserve(kept);
+    for (std::size_t k = 0; k < kept; ++k)
+        candidates.push_back({&cache.curves[distances[k].second],
+                              choice_of(cache, distances[k].second, distances[k].first)});
+    return candidates;
+}
+
+synthetic_database_choice synthetic__grey_choice(const colour_coordinates& target,
+                                                 std::uint32_t illuminant, std::uint32_t observer,
+                                                 std::int32_t points) {
+    points_cache& cache = checked_cache_for(points);
+    synthetic_database_choice choice;
+    choice.delta_E = std::sqrt(grey_distance(
+        cache, target, translate__XYZ_to_Lab(target, illuminant, observer), illuminant, observer));
+    return choice;
+}
+
+void synthetic__set_last_database_choice(const synthetic_database_choice& choice) {
+    state.last = choice;
+}
+
+std::string synthetic__database_choice_name(const synthetic_database_choice& choice) {
+    if (!choice.index)
+        return "flat";
+    if (!choice.name.empty())
+        return choice.name;
+    return "colour " + std::to_string(*choice.index + 1);
 }
 
 std::optional<synthetic_database_choice> synthetic__last_database_choice() {
@@ -371,4 +466,5 @@ void synthetic__release_database() {
     colour_set__dispose(state.database);
     state.database = colour_set__create();
     state.directory.clear();
+    state.distances = {};
 }

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 inline constexpr const char* primaries_directory_name = "Primaries.res";
 inline constexpr const char* primaries_master_name = "Master_Database.col";
@@ -61,6 +62,28 @@ struct synthetic_database_choice {
     float delta_E = 0;
 };
 std::optional<synthetic_database_choice> synthetic__last_database_choice();
+// Records what "Using Database" finally started from, when that is not the search's choice.
+void synthetic__set_last_database_choice(const synthetic_database_choice& choice);
+// The name a choice answers to: the colour's name, "colour <position>" (counted from 1) when it
+// has none, "flat" for the neutral grey of the target's Y.
+std::string synthetic__database_choice_name(const synthetic_database_choice& choice);
+
+// A database curve on the grid of a point count, with its choice.
+struct synthetic_database_candidate {
+    const spectral_curve* curve = nullptr; // owned by the database caches
+    synthetic_database_choice choice;
+};
+// The `count` database curves nearest in CIE Lab to the target under the pair (all of them when
+// the database holds fewer), nearest first, on the grid of `points` points, with the same caches
+// and the same point-count check as synthetic__nearest_database_curve; the last choice is left
+// as it is.
+std::vector<synthetic_database_candidate>
+synthetic__nearest_database_curves(const colour_coordinates& target, std::uint32_t illuminant,
+                                   std::uint32_t observer, std::int32_t points, std::size_t count);
+// The neutral grey of the target's Y as a choice: no position, its difference to the target.
+synthetic_database_choice synthetic__grey_choice(const colour_coordinates& target,
+                                                 std::uint32_t illuminant, std::uint32_t observer,
+                                                 std::int32_t points);
 
 // Forgets the last choice and disposes of the database and its caches.
 void synthetic__release_database();

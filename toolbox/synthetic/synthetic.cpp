@@ -1,12 +1,15 @@
 #include "toolbox/synthetic/synthetic.h"
 
+#include "toolbox/foundation/error.h"
 #include "toolbox/synthetic/primaries_database.h"
 #include "toolbox/synthetic/synthetic_primaries.h"
 #include "toolbox/synthetic/synthetic_settings.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -80,6 +83,10 @@ private:
 
 // ---- The library's three methods ----------------------------------------------------------
 
+// How many database curves after the nearest "Using Database" tries when the nearest one's
+// curve leaves the reflectance limits.
+constexpr std::size_t database_alternatives = 3;
+
 spectral_curve with_generator(spectral_curve curve, std::uint32_t generator) {
     curve.source_number = generator;
     return curve;
@@ -93,24 +100,83 @@ spectral_curve generate_adjusting_standard(float X, float Y, float Z, std::uint3
                           synthetic_adjusting_standard);
 }
 
-spectral_curve generate_generic_primaries(float X, float Y, float Z, std::uint32_t illuminant,
-                                          std::uint32_t observer, std::uint32_t points) {
-    return with_generator(synthetic__adjust_curve({X, Y, Z}, illuminant, observer,
-                                                  static_cast<std::int32_t>(points), nullptr),
-                          synthetic_generic_primaries);
+// When a curve leaves the reflectance limits and nothing else mends it: the same start corrected
+// with the limits as bounds, or, when no curve within the limits reproduces the target, the
+// curve as it is with a warning.
+spectral_curve within_limits_or_warned(spectral_curve curve, const colour_coordinates& target,
+                                       std::uint32_t illuminant, std::uint32_t observer,
+                                       std::int32_t points, const spectral_curve* start) {
+    std::optional<spectral_curve> bounded = synthetic__adjust_within_limits(
+        target, illuminant, observer, points, start, colour__reflectance_lower_limit(),
+        colour__reflectance_upper_limit());
+    if (bounded)
+        return std::move(*bounded);
+    char detail[160];
+    std::snprintf(detail, sizeof detail, "XYZ %g %g %g, illuminant %u, observer %u",
+                  static_cast<double>(target[0]), static_cast<double>(target[1]),
+                  static_cast<double>(target[2]), illuminant, observer);
+    warning__report_detail("synthetic__generate",
+                           "no curve within the reflectance limits reproduces the colour, which "
+                           "lies outside the object-colour solid (or on its very edge): the "
+                           "curve leaves the limits",
+                           detail);
+    return curve;
 }
 
-// The nearest database curve adjusted to the target; the generic primaries while the database is
-// empty.
+spectral_curve generate_generic_primaries(float X, float Y, float Z, std::uint32_t illuminant,
+                                          std::uint32_t observer, std::uint32_t points) {
+    const colour_coordinates target = {X, Y, Z};
+    const std::int32_t count = static_cast<std::int32_t>(points);
+    spectral_curve curve = synthetic__adjust_curve(target, illuminant, observer, count, nullptr);
+    if (!colour__curve_within_limits(curve))
+        curve =
+            within_limits_or_warned(std::move(curve), target, illuminant, observer, count, nullptr);
+    return with_generator(std::move(curve), synthetic_generic_primaries);
+}
+
+// The nearest database curve adjusted to the target, when that keeps the reflectance limits (the
+// generic primaries while the database is empty). Otherwise the first of the next nearest
+// database curves whose adjustment keeps them, else the generic primaries' curve if it does,
+// else the nearest curve corrected with the limits as bounds. The last database choice tells
+// which curve the result started from.
 spectral_curve generate_using_database(float X, float Y, float Z, std::uint32_t illuminant,
                                        std::uint32_t observer, std::uint32_t points) {
     if (synthetic__database_size() == 0)
         return generate_generic_primaries(X, Y, Z, illuminant, observer, points);
+    const colour_coordinates target = {X, Y, Z};
     const std::int32_t count = static_cast<std::int32_t>(points);
     const spectral_curve& start =
-        synthetic__nearest_database_curve({X, Y, Z}, illuminant, observer, count);
-    return with_generator(synthetic__adjust_curve({X, Y, Z}, illuminant, observer, count, &start),
-                          synthetic_using_database);
+        synthetic__nearest_database_curve(target, illuminant, observer, count);
+    spectral_curve curve = synthetic__adjust_curve(target, illuminant, observer, count, &start);
+    if (colour__curve_within_limits(curve))
+        return with_generator(std::move(curve), synthetic_using_database);
+
+    const std::optional<synthetic_database_choice> nearest = synthetic__last_database_choice();
+    // The nearest curve is among these unless the grey was nearer.
+    std::vector<synthetic_database_candidate> candidates = synthetic__nearest_database_curves(
+        target, illuminant, observer, count, database_alternatives + 1);
+    std::erase_if(candidates, [&](const synthetic_database_candidate& candidate) {
+        return nearest && candidate.choice.index == nearest->index;
+    });
+    if (candidates.size() > database_alternatives)
+        candidates.resize(database_alternatives);
+    for (const synthetic_database_candidate& candidate : candidates) {
+        spectral_curve other =
+            synthetic__adjust_curve(target, illuminant, observer, count, candidate.curve);
+        if (colour__curve_within_limits(other)) {
+            synthetic__set_last_database_choice(candidate.choice);
+            return with_generator(std::move(other), synthetic_using_database);
+        }
+    }
+    spectral_curve generic = synthetic__adjust_curve(target, illuminant, observer, count, nullptr);
+    if (colour__curve_within_limits(generic)) {
+        synthetic__set_last_database_choice(
+            synthetic__grey_choice(target, illuminant, observer, count));
+        return with_generator(std::move(generic), synthetic_using_database);
+    }
+    return with_generator(
+        within_limits_or_warned(std::move(curve), target, illuminant, observer, count, &start),
+        synthetic_using_database);
 }
 
 constexpr const char* adjusting_name = "Adjusting Standard";

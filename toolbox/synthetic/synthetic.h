@@ -3,7 +3,10 @@
 // Synthetic reflectance: a spectral curve made up so that, integrated under an illuminant and
 // observer, it has given tristimulus values. Generation runs through one current method out of
 // a registry of interchangeable methods; the library registers "Adjusting Standard" (15),
-// "Using Database" (16) and "Using Generic Primaries" (18) at its start.
+// "Using Database" (16) and "Using Generic Primaries" (18) at its start. The last two keep their
+// curves within the reflectance limits: a curve that leaves them is made again from other
+// starting curves, and at last corrected with the limits as bounds; only a colour that no curve
+// within the limits has keeps a curve outside them, with a warning.
 
 #include "toolbox/colour/colour_coordinates.h"
 #include "toolbox/colour/curve.h"

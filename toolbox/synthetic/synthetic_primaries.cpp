@@ -286,6 +286,155 @@ std::vector<float> lay_on_grid(const spectral_curve& curve, const spectral_curve
     return values;
 }
 
+// The standard fitted to the point count of the set and laid on its grid.
+std::vector<float> standard_on_grid(const spectral_curve& standard,
+                                    const synthetic_basis_set& set) {
+    return lay_on_grid(
+        colour__fit_curve_to_specification(standard, set.points, generator_adjusting), set.flat);
+}
+
+// ---- Correction within the reflectance limits ---------------------------------------------------
+
+// The smooth correction blurs the directions of the least change along the grid with a Gaussian
+// of this standard deviation, cut off beyond `blur_reach` deviations.
+constexpr double blur_deviation = 20.0; // nm
+constexpr double blur_reach = 4.0;
+// The solution reproduces the target within this much in X, Y and Z, far below CIELab 0.01 even
+// for the darkest colours.
+constexpr double bounded_accuracy = 1e-5;
+constexpr int bounded_iterations = 100;
+constexpr int bounded_halvings = 50;
+
+void build_correction_directions(const synthetic_basis_set& set,
+                                 const synthetic_compiled_primaries& compiled) {
+    const std::size_t points = static_cast<std::size_t>(set.points);
+    std::vector<colour_coordinates> unit(points);
+    spectral_curve impulse = set.flat;
+    for (std::size_t i = 0; i < points; ++i) {
+        std::fill(impulse.data.begin(), impulse.data.end(), 0.0f);
+        impulse.data[i] = 1.0f;
+        unit[i] = tristimulus__integrate(impulse, compiled.illuminant, compiled.observer);
+    }
+    std::vector<colour_coordinates> smooth(points, colour_coordinates{0.0f, 0.0f, 0.0f});
+    const double step = std::max(1, set.flat.wavelength_step_size);
+    const std::ptrdiff_t reach = static_cast<std::ptrdiff_t>(blur_reach * blur_deviation / step);
+    for (std::size_t i = 0; i < points; ++i) {
+        double sum[3] = {0.0, 0.0, 0.0};
+        const std::ptrdiff_t first = std::max<std::ptrdiff_t>(0, std::ptrdiff_t(i) - reach);
+        const std::ptrdiff_t last =
+            std::min<std::ptrdiff_t>(std::ptrdiff_t(points) - 1, std::ptrdiff_t(i) + reach);
+        for (std::ptrdiff_t j = first; j <= last; ++j) {
+            const double distance = double(j - std::ptrdiff_t(i)) * step / blur_deviation;
+            const double weight = std::exp(-0.5 * distance * distance);
+            for (std::size_t k = 0; k < 3; ++k)
+                sum[k] += weight * unit[static_cast<std::size_t>(j)][k];
+        }
+        smooth[i] = {float(sum[0]), float(sum[1]), float(sum[2])};
+    }
+    compiled.point_XYZ = std::move(unit);
+    compiled.smooth_XYZ = std::move(smooth);
+}
+
+// The values start + sum_k direction_k lambda_k, each held within the limits, whose tristimulus
+// values (the sum over the points of W times the value) are the target: lambda is found by
+// Newton's method on the three equations, where a held value takes no part in the derivative,
+// with the step halved until it gains enough.
+//
+// With the directions of the least change (W itself) these are the values within the limits
+// nearest the start with the target's tristimulus values, and lambda maximises the concave dual
+// q(lambda) = sum_i (v_i - s_i)^2 / 2 - lambda . (W v - target), v the held values, whose
+// gradient is minus the error: the steps gain in q, which converges whenever such values exist,
+// that is whenever the target lies inside the object-colour solid of the limits. Blurred
+// directions give a smooth correction but have no such dual; their steps gain in the size of the
+// error, which may stall near the limits.
+std::optional<std::vector<float>>
+bounded_values(const std::vector<float>& start, const std::vector<colour_coordinates>& W,
+               const std::vector<colour_coordinates>& direction, bool least_change,
+               const colour_coordinates& target, double lower, double upper) {
+    const std::size_t points = start.size();
+    struct iterate {
+        std::array<double, 3> lambda{};
+        std::vector<double> values;
+        std::vector<std::uint8_t> free;
+        std::array<double, 3> error{};
+        double size = 0.0; // of the error
+        double dual = 0.0;
+    };
+    const auto evaluate = [&](iterate& at) {
+        at.values.resize(points);
+        at.free.resize(points);
+        at.error = {-double(target[0]), -double(target[1]), -double(target[2])};
+        double change = 0.0;
+        for (std::size_t i = 0; i < points; ++i) {
+            const double u = start[i] + direction[i][0] * at.lambda[0] +
+                             direction[i][1] * at.lambda[1] + direction[i][2] * at.lambda[2];
+            at.free[i] = u > lower && u < upper ? 1 : 0;
+            const double v = std::clamp(u, lower, upper);
+            at.values[i] = v;
+            change += 0.5 * (v - start[i]) * (v - start[i]);
+            for (std::size_t k = 0; k < 3; ++k)
+                at.error[k] += W[i][k] * v;
+        }
+        at.size = std::sqrt(at.error[0] * at.error[0] + at.error[1] * at.error[1] +
+                            at.error[2] * at.error[2]);
+        at.dual = change - (at.lambda[0] * at.error[0] + at.lambda[1] * at.error[1] +
+                            at.lambda[2] * at.error[2]);
+    };
+
+    iterate current, trial;
+    evaluate(current);
+    for (int iteration = 0; iteration < bounded_iterations && current.size > bounded_accuracy;
+         ++iteration) {
+        // The derivative of the error by lambda, with a trace of the whole grid's added so that
+        // it stays invertible when few values are free; its inverse in single precision is
+        // enough for Newton's steps, as the error is measured in double.
+        std::array<double, 9> J{}, whole{};
+        for (std::size_t i = 0; i < points; ++i)
+            for (std::size_t k = 0; k < 3; ++k)
+                for (std::size_t l = 0; l < 3; ++l) {
+                    const double term = double(W[i][k]) * direction[i][l];
+                    whole[3 * k + l] += term;
+                    if (current.free[i] != 0)
+                        J[3 * k + l] += term;
+                }
+        const double ridge =
+            1e-9 * (std::fabs(whole[0]) + std::fabs(whole[4]) + std::fabs(whole[8]));
+        std::array<float, 9> J_single{}, inverse{};
+        for (std::size_t k = 0; k < 9; ++k)
+            J_single[k] = static_cast<float>(J[k] + (k % 4 == 0 ? ridge : 0.0));
+        if (!matrix__invert_3x3(J_single, inverse))
+            return std::nullopt;
+        std::array<double, 3> step{};
+        for (std::size_t k = 0; k < 3; ++k)
+            step[k] = -(inverse[3 * k] * current.error[0] + inverse[3 * k + 1] * current.error[1] +
+                        inverse[3 * k + 2] * current.error[2]);
+        if (!std::isfinite(step[0]) || !std::isfinite(step[1]) || !std::isfinite(step[2]))
+            return std::nullopt;
+        // The gain in the dual that the gradient (minus the error) promises along the step.
+        const double slope =
+            -(current.error[0] * step[0] + current.error[1] * step[1] + current.error[2] * step[2]);
+        bool improved = false;
+        double t = 1.0;
+        for (int halving = 0; halving < bounded_halvings && !improved; ++halving, t /= 2.0) {
+            for (std::size_t k = 0; k < 3; ++k)
+                trial.lambda[k] = current.lambda[k] + t * step[k];
+            evaluate(trial);
+            improved = least_change ? trial.dual >= current.dual + 1e-4 * t * slope
+                                    : trial.size < (1.0 - 1e-4 * t) * current.size;
+        }
+        if (!improved)
+            return std::nullopt;
+        std::swap(current, trial);
+    }
+    if (!(current.size <= bounded_accuracy))
+        return std::nullopt;
+    std::vector<float> result(points);
+    for (std::size_t i = 0; i < points; ++i)
+        result[i] = std::clamp(static_cast<float>(current.values[i]), static_cast<float>(lower),
+                               static_cast<float>(upper));
+    return result;
+}
+
 } // namespace
 
 std::span<const std::uint8_t> synthetic__primaries_table_A() {
@@ -458,11 +607,9 @@ spectral_curve synthetic__adjust_curve(const colour_coordinates& target, std::ui
     colour_coordinates difference = target;
     std::vector<float> standard_values;
     if (standard != nullptr) {
-        const spectral_curve fitted =
-            colour__fit_curve_to_specification(*standard, points, generator_adjusting);
         // The laid standard is integrated as part of the new curve, which is bandpass corrected.
         spectral_curve laid = set.flat;
-        laid.data = lay_on_grid(fitted, set.flat);
+        laid.data = standard_on_grid(*standard, set);
         standard_values = laid.data;
         const colour_coordinates XYZ = tristimulus__integrate(laid, illuminant, observer);
         for (int k = 0; k < 3; ++k)
@@ -490,6 +637,33 @@ spectral_curve synthetic__adjust_curve(const colour_coordinates& target, std::ui
             curve.data[i] += standard_values[i];
     }
     return curve;
+}
+
+std::optional<spectral_curve>
+synthetic__adjust_within_limits(const colour_coordinates& target, std::uint32_t illuminant,
+                                std::uint32_t observer, std::int32_t points,
+                                const spectral_curve* standard, float lower, float upper) {
+    if (!(lower <= upper))
+        return std::nullopt;
+    const synthetic_compiled_primaries& primaries =
+        synthetic__compiled_primaries(points, illuminant, observer);
+    synthetic_basis_set& set = synthetic__basis_set(points);
+    if (primaries.point_XYZ.size() != static_cast<std::size_t>(points))
+        build_correction_directions(set, primaries);
+    const std::vector<float> start =
+        standard != nullptr ? standard_on_grid(*standard, set)
+                            : std::vector<float>(static_cast<std::size_t>(points), target[1]);
+    for (const bool least_change : {false, true}) {
+        std::optional<std::vector<float>> values = bounded_values(
+            start, primaries.point_XYZ, least_change ? primaries.point_XYZ : primaries.smooth_XYZ,
+            least_change, target, lower, upper);
+        if (values) {
+            spectral_curve curve = grid_curve(points, generator_adjusting);
+            curve.data = std::move(*values);
+            return curve;
+        }
+    }
+    return std::nullopt;
 }
 
 void synthetic__primaries_stop() {

@@ -59,6 +59,12 @@ struct synthetic_compiled_primaries {
     // for a residual in that direction, as coefficients of rX and rZ (two rows of one value per
     // triple). For any residual, |Dx rX + Dz rZ| - magnitude |rY| is at most the triple's spread.
     mutable std::array<std::vector<float>, synthetic_bound_directions> extremes;
+
+    // Built when a correction within the reflectance limits is first needed (the integration is
+    // linear in the values): per grid point, the tristimulus values of a unit value there alone,
+    // and the same blurred along the grid, the directions of a smooth correction.
+    mutable std::vector<colour_coordinates> point_XYZ;
+    mutable std::vector<colour_coordinates> smooth_XYZ;
 };
 
 // The basis curves on the grid of one point count, with the work buffers of the correction and
@@ -101,6 +107,18 @@ std::optional<std::array<std::uint8_t, 3>> synthetic__last_primaries();
 spectral_curve synthetic__adjust_curve(const colour_coordinates& target, std::uint32_t illuminant,
                                        std::uint32_t observer, std::int32_t points,
                                        const spectral_curve* standard);
+
+// The curve of synthetic__adjust_curve corrected with the reflectance limits `lower` .. `upper`
+// as bounds: the standard (fitted to the grid), or a neutral grey of the target's Y without
+// one, plus a correction that reproduces `target` under the pair, with every value that would
+// leave the limits held at the limit and the correction solved again on the other values until
+// none leaves them. The correction is first sought smooth along the grid, then as the least
+// change of the values. None when no curve within the limits has those tristimulus values (the
+// target lies outside the object-colour solid of the limits) or the solution is not found.
+std::optional<spectral_curve>
+synthetic__adjust_within_limits(const colour_coordinates& target, std::uint32_t illuminant,
+                                std::uint32_t observer, std::int32_t points,
+                                const spectral_curve* standard, float lower, float upper);
 
 // Frees every basis set with its compiled primaries and forgets the last chosen primaries.
 void synthetic__primaries_stop();

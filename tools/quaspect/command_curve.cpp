@@ -1,5 +1,7 @@
 #include "toolbox/environment/framework_client.h"
+#include "toolbox/synthetic/primaries_database.h"
 #include "toolbox/synthetic/synthetic.h"
+#include "toolbox/synthetic/synthetic_settings.h"
 #include "tools/quaspect/cli_options.h"
 #include "tools/quaspect/commands.h"
 #include "tools/quaspect/json.h"
@@ -9,13 +11,25 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
+// What the curve started from: the database curve "Using Database" adjusted ("flat" for a
+// neutral grey of the target's Y, which the generic primaries also start from).
+std::string start_of(const spectral_curve& curve) {
+    const std::optional<synthetic_database_choice> choice = synthetic__last_database_choice();
+    if (curve.source_number == synthetic_using_database && choice)
+        return synthetic__database_choice_name(*choice);
+    return "flat";
+}
+
 void print_curve(const tool_options& options, const spectral_curve& curve,
                  const std::string& method, const std::string& plot) {
+    const std::string start = start_of(curve);
+    const bool within_limits = colour__curve_within_limits(curve);
     if (options.json) {
         std::vector<std::string> values;
         for (float value : curve.data)
@@ -24,7 +38,9 @@ void print_curve(const tool_options& options, const spectral_curve& curve,
             {"first", std::to_string(curve.first_wavelength)},
             {"step", std::to_string(curve.wavelength_step_size)},
             {"values", json__array(values)},
-            {"method", json__quote(method)}};
+            {"method", json__quote(method)},
+            {"start", json__quote(start)},
+            {"within_limits", within_limits ? "true" : "false"}};
         if (!plot.empty())
             members.emplace_back("plot", json__quote(plot));
         std::printf("%s\n", json__object(members).c_str());
@@ -32,6 +48,10 @@ void print_curve(const tool_options& options, const spectral_curve& curve,
     }
     std::printf("%s: %d points from %d nm every %d nm (reflectance in %%)\n", method.c_str(),
                 curve.points(), curve.first_wavelength, curve.wavelength_step_size);
+    std::printf("started from %s; %s the reflectance limits %g .. %g %%\n", start.c_str(),
+                within_limits ? "within" : "outside",
+                static_cast<double>(colour__reflectance_lower_limit()),
+                static_cast<double>(colour__reflectance_upper_limit()));
     for (std::int32_t i = 0; i < curve.points(); ++i)
         std::printf("%4d nm  %9.3f\n", curve.first_wavelength + i * curve.wavelength_step_size,
                     static_cast<double>(curve.data[static_cast<std::size_t>(i)]));

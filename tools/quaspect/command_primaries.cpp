@@ -34,16 +34,6 @@ int command__primaries(const tool_options& options) {
     });
 }
 
-// The name the chosen starting curve answers to: "flat" for the neutral grey of the target's Y,
-// else the database colour's name ("colour <position>" when it has none).
-std::string choice_name(const synthetic_database_choice& choice) {
-    if (!choice.index)
-        return "flat";
-    if (!choice.name.empty())
-        return choice.name;
-    return "colour " + std::to_string(*choice.index + 1);
-}
-
 int command__primaries_nearest(const tool_options& options, const colour_request& request) {
     return tool__with_library("no starting curve for this colour", [&] {
         synthetic__nearest_database_curve(
@@ -54,7 +44,7 @@ int command__primaries_nearest(const tool_options& options, const colour_request
             std::fprintf(stderr, "quaspect: no starting curve for this colour\n");
             return tool_exit_failure;
         }
-        const std::string name = choice_name(*choice);
+        const std::string name = synthetic__database_choice_name(*choice);
         if (options.json)
             std::printf("%s\n", json__object({{"name", json__quote(name)},
                                               {"dE", json__number(choice->delta_E)}})

@@ -7,6 +7,7 @@
 #include "toolbox/files/colour_file.h"
 #include "toolbox/files/colour_set_file.h"
 #include "toolbox/files/qtx_file.h"
+#include "toolbox/synthetic/synthetic_primaries.h"
 #include "toolbox/synthetic/synthetic_settings.h"
 
 #include "synthetic_fixture.h"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -371,39 +373,204 @@ TEST_F(primaries_database, AStartWaitsForTheDirectoryLockAndListsTheFilesAfterIt
     EXPECT_EQ(synthetic__database_size(), 3u);
 }
 
+// A saturated surface: a single smooth bump of 85 % over a base of 3 %, at a random wavelength.
+spectral_curve single_bump(std::mt19937& random) {
+    std::uniform_real_distribution<float> centre(410.0f, 690.0f), width(15.0f, 60.0f);
+    const float c = centre(random), w = width(random);
+    spectral_curve curve = visible_curve();
+    for (std::size_t i = 0; i < curve.data.size(); ++i) {
+        const float wavelength = 400.0f + 10.0f * float(i);
+        curve.data[i] = 3.0f + 85.0f * std::exp(-std::pow((wavelength - c) / w, 2.0f));
+    }
+    return curve;
+}
+
+float lowest(const spectral_curve& curve) {
+    return *std::min_element(curve.data.begin(), curve.data.end());
+}
+
+float highest(const spectral_curve& curve) {
+    return *std::max_element(curve.data.begin(), curve.data.end());
+}
+
+// Saturated colours lie far from most database curves, and the adjustment of the nearest one
+// alone used to dip far below 0 %. Both "Using Database" and the generic primaries now keep
+// 0 .. 110 % and still reproduce the target, without a warning.
+TEST_F(primaries_database, SaturatedTargetsGiveCurvesWithinTheLimitsThatReproduceThem) {
+    start();
+    ASSERT_EQ(synthetic__database_size(), 1406u);
+    for (const std::uint32_t method : {synthetic_using_database, synthetic_generic_primaries}) {
+        ASSERT_TRUE(synthetic__set_current_method(method));
+        std::mt19937 random(3002);
+        for (const test_pair pair : {D65_10, A_2, F11_2}) {
+            for (int n = 0; n < 30; ++n) {
+                const colour_coordinates XYZ =
+                    tristimulus__integrate(single_bump(random), pair.illuminant, pair.observer);
+                SCOPED_TRACE(testing::Message()
+                             << "method " << method << ", pair " << pair.illuminant << "/"
+                             << pair.observer << ", target " << n << ": XYZ " << XYZ[0] << ", "
+                             << XYZ[1] << ", " << XYZ[2]);
+                testing::internal::CaptureStdout();
+                const spectral_curve curve =
+                    synthetic__reflectance_from_XYZ(XYZ, pair.illuminant, pair.observer);
+                EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+                EXPECT_EQ(curve.source_number, method);
+                EXPECT_TRUE(colour__curve_within_limits(curve))
+                    << "values " << lowest(curve) << " .. " << highest(curve);
+                EXPECT_LT(delta_E(tristimulus__integrate(curve, pair.illuminant, pair.observer),
+                                  XYZ, pair),
+                          0.01f);
+            }
+        }
+    }
+}
+
+// Where the adjusted nearest database curve keeps the limits, the result is that curve exactly,
+// as it always was; the search's choice is what it started from.
+TEST_F(primaries_database, ACurveWithinTheLimitsIsTheAdjustedNearestCurveUnchanged) {
+    start();
+    std::mt19937 random(20261213);
+    for (const test_pair pair : {D65_10, A_2, F11_2}) {
+        int kept = 0;
+        for (int n = 0; n < 100; ++n) {
+            const colour_coordinates XYZ =
+                tristimulus__integrate(random_smooth_curve(random), pair.illuminant, pair.observer);
+            const spectral_curve start =
+                synthetic__nearest_database_curve(XYZ, pair.illuminant, pair.observer, 35);
+            const std::optional<synthetic_database_choice> nearest =
+                synthetic__last_database_choice();
+            const spectral_curve adjusted =
+                synthetic__adjust_curve(XYZ, pair.illuminant, pair.observer, 35, &start);
+            if (!colour__curve_within_limits(adjusted))
+                continue;
+            ++kept;
+            const spectral_curve made =
+                synthetic__generate(XYZ, pair.illuminant, pair.observer, 35);
+            EXPECT_EQ(made.data, adjusted.data) << "target " << n;
+            ASSERT_TRUE(synthetic__last_database_choice());
+            EXPECT_EQ(synthetic__last_database_choice()->index, nearest->index);
+        }
+        EXPECT_GE(kept, 90) << "pair " << pair.illuminant << "/" << pair.observer;
+    }
+}
+
+// The correction with the limits as bounds, from a neutral grey and from a database curve, with
+// the default and with narrower limits: within them, and reproducing the target. A target that
+// no curve within the limits has gets none, and the generated curve then leaves the limits with
+// a warning that says why.
+TEST_F(primaries_database, TheBoundedCorrectionKeepsTheLimitsOrTellsTheColourIsOutsideThem) {
+    start();
+    std::mt19937 random(77);
+    // The targets' curves keep 3 .. 88 %, so each set of limits admits them; the last only just.
+    const struct { float lower, upper; } limits[] = {{0.0f, 110.0f}, {2.0f, 95.0f}, {3.0f, 88.0f}};
+    for (const auto& limit : limits)
+        for (const test_pair pair : {D65_10, A_2, F11_2})
+            for (int n = 0; n < 10; ++n) {
+                const colour_coordinates XYZ =
+                    tristimulus__integrate(single_bump(random), pair.illuminant, pair.observer);
+                const spectral_curve& start =
+                    synthetic__nearest_database_curve(XYZ, pair.illuminant, pair.observer, 35);
+                for (const spectral_curve* from :
+                     {static_cast<const spectral_curve*>(nullptr), &start}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "limits " << limit.lower << " .. " << limit.upper << ", pair "
+                                 << pair.illuminant << ", target " << n
+                                 << (from ? " from the database" : " from the grey"));
+                    const std::optional<spectral_curve> curve = synthetic__adjust_within_limits(
+                        XYZ, pair.illuminant, pair.observer, 35, from, limit.lower, limit.upper);
+                    ASSERT_TRUE(curve);
+                    EXPECT_EQ(curve->points(), 35);
+                    EXPECT_TRUE(colour__curve_within_given_limits(*curve, limit.lower, limit.upper))
+                        << "values " << lowest(*curve) << " .. " << highest(*curve);
+                    EXPECT_LT(
+                        delta_E(tristimulus__integrate(*curve, pair.illuminant, pair.observer), XYZ,
+                                pair),
+                        0.01f);
+                }
+            }
+
+    // Green without any red or blue: no surface reflects that.
+    const colour_coordinates impossible = {0.0f, 50.0f, 0.0f};
+    EXPECT_FALSE(synthetic__adjust_within_limits(impossible, 1, 2, 35, nullptr, 0.0f, 110.0f));
+    for (const std::uint32_t method : {synthetic_using_database, synthetic_generic_primaries}) {
+        SCOPED_TRACE(method);
+        ASSERT_TRUE(synthetic__set_current_method(method));
+        testing::internal::CaptureStdout();
+        const spectral_curve curve = synthetic__generate(impossible, 1, 2, 35);
+        const std::string output = testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(colour__curve_within_limits(curve));
+        EXPECT_LT(delta_E(tristimulus__integrate(curve, 1, 2), impossible, D65_10), 0.01f);
+        EXPECT_NE(output.find("outside the object-colour solid"), std::string::npos) << output;
+    }
+}
+
+// The shipped files, in the order a new user's first start installs them (by name).
+// The first and last colour of each, with the value of its table at 380 nm.
+struct shipped_file {
+    const char* name;
+    int count;
+    const char* first;
+    float first_value;
+    const char* last;
+    float last_value;
+};
+constexpr shipped_file shipped_files[] = {
+    {"CIE_Colour_Evaluation_Samples.col", 99, "CIE CES01", 63.59f, "CIE CES99", 20.92f},
+    {"Measured_Reflectances.col", 38, "ColorChecker dark skin", 4.8f, "CIE TCS14", 3.6f},
+    {"Munsell_Matt.col", 1269, "Munsell 2.5R 9/2", 13.734f, "Munsell 10RP 4/12", 8.006f},
+};
+
 // The shipped database: each measured colour, on the grid of the synthesis, is found for its
 // own XYZ and comes back unchanged; a target nearer its own grey starts from the flat curve.
 TEST_F(primaries_database, TheSearchStopsOnADatabaseCurveAndPrefersTheGreyWhenNearer) {
     start();
-    ASSERT_EQ(synthetic__database_size(), 38u);
-    const std::optional<colour_set> shipped = colour_set__read(
-        (directory / ("Measured_Reflectances.col" + std::string(primaries_installed_suffix)))
-            .string());
-    ASSERT_TRUE(shipped);
+    ASSERT_EQ(synthetic__database_size(), 1406u);
+    std::vector<colour_set> shipped;
+    for (const shipped_file& file : shipped_files) {
+        std::optional<colour_set> set = colour_set__read(
+            (directory / (file.name + std::string(primaries_installed_suffix))).string());
+        ASSERT_TRUE(set) << file.name;
+        shipped.push_back(std::move(*set));
+    }
+    // The search answers with the first of equal curves: the Munsell table gives "10RP 7/2" and
+    // "10RP 7/4" the same values.
+    std::map<std::vector<float>, std::pair<std::uint32_t, std::string>> first_with_values;
+    std::uint32_t position = 0;
+    for (const colour_set& set : shipped)
+        for (const colour_set_entry& entry : set.entries)
+            first_with_values.emplace(entry.value.curve.data,
+                                      std::pair(position++, *entry.value.name));
     for (const test_pair pair : {D65_10, A_2}) {
-        std::uint32_t index = 0;
-        for (const colour_set_entry& entry : shipped->entries) {
-            SCOPED_TRACE(*entry.value.name + " under " + std::to_string(pair.illuminant));
-            spectral_curve on_grid = colour__fit_curve_to_specification(entry.value.curve, 35, 16);
-            on_grid.bandpass_corrected = true;
-            const colour_coordinates target =
-                tristimulus__integrate(on_grid, pair.illuminant, pair.observer);
-            const spectral_curve& start =
-                synthetic__nearest_database_curve(target, pair.illuminant, pair.observer, 35);
-            EXPECT_EQ(start.data, on_grid.data);
-            const std::optional<synthetic_database_choice> choice =
-                synthetic__last_database_choice();
-            ASSERT_TRUE(choice && choice->index);
-            EXPECT_EQ(*choice->index, index++);
-            EXPECT_EQ(choice->name, *entry.value.name);
-            EXPECT_LT(choice->delta_E, 0.023f); // squared distance within the tolerance
+        float worst_rms = 0;
+        for (const colour_set& set : shipped)
+            for (const colour_set_entry& entry : set.entries) {
+                SCOPED_TRACE(*entry.value.name + " under " + std::to_string(pair.illuminant));
+                const auto& [index, name] = first_with_values.at(entry.value.curve.data);
+                spectral_curve on_grid =
+                    colour__fit_curve_to_specification(entry.value.curve, 35, 16);
+                on_grid.bandpass_corrected = true;
+                const colour_coordinates target =
+                    tristimulus__integrate(on_grid, pair.illuminant, pair.observer);
+                const spectral_curve& start =
+                    synthetic__nearest_database_curve(target, pair.illuminant, pair.observer, 35);
+                EXPECT_EQ(start.data, on_grid.data);
+                const std::optional<synthetic_database_choice> choice =
+                    synthetic__last_database_choice();
+                ASSERT_TRUE(choice && choice->index);
+                EXPECT_EQ(*choice->index, index);
+                EXPECT_EQ(choice->name, name);
+                EXPECT_LT(choice->delta_E, 0.023f); // squared distance within the tolerance
 
-            const spectral_curve made =
-                synthetic__generate(target, pair.illuminant, pair.observer, 35);
-            EXPECT_EQ(made.source_number, synthetic_using_database);
-            EXPECT_EQ(made.data, on_grid.data);
-        }
-
+                const spectral_curve made =
+                    synthetic__generate(target, pair.illuminant, pair.observer, 35);
+                EXPECT_EQ(made.source_number, synthetic_using_database);
+                EXPECT_EQ(made.data, on_grid.data);
+                float sum = 0;
+                for (std::size_t i = 0; i < made.data.size(); ++i)
+                    sum += (made.data[i] - on_grid.data[i]) * (made.data[i] - on_grid.data[i]);
+                worst_rms = std::max(worst_rms, std::sqrt(sum / float(made.data.size())));
+            }
+        EXPECT_LE(worst_rms, 0.5f);
         // A grey of Y 40, a little yellow: its own grey is nearer than any measured colour.
         spectral_curve flat = on_grid_flat(40.0f);
         colour_coordinates target = tristimulus__integrate(flat, pair.illuminant, pair.observer);
@@ -434,48 +601,53 @@ TEST_F(primaries_database, RandomSmoothCurvesComeBackThroughTheDatabaseMethod) {
     expect_smooth_curves_come_back(random, synthetic_using_database);
 }
 
-// The shipped file is what the library itself writes for those colours: rewritten by the
+// The shipped files are what the library itself writes for those colours: rewritten by the
 // library, every byte after the header's texts is the same.
 TEST(ShippedPrimaries, AreMeasuredReflectancesInTheLibrarysOwnFileForm) {
-    const std::string path = QUASPECT_RESOURCE_DIR
-        "/Corvantix Quaspect XYZ to RGB/Quaspect_Global/ColTools.res/SynthCrv.res/Primaries.res/"
-        "Measured_Reflectances.col";
-    std::optional<colour_set> shipped = colour_set__read(path);
-    ASSERT_TRUE(shipped);
-    ASSERT_EQ(colour_set__count(*shipped), 38);
-    const colour_set_entry& first = *colour_set__first(*shipped);
-    const colour_set_entry& last = shipped->entries.back();
-    EXPECT_EQ(first.value.name, "ColorChecker dark skin");
-    EXPECT_EQ(last.value.name, "CIE TCS14");
-    for (const colour_set_entry& entry : shipped->entries) {
-        SCOPED_TRACE(*entry.value.name);
-        EXPECT_EQ(entry.value.kind, colour_reflectance);
-        EXPECT_EQ(entry.value.curve.points(), 81);
-        EXPECT_EQ(entry.value.curve.first_wavelength, 380);
-        EXPECT_EQ(entry.value.curve.wavelength_step_size, 5);
-        EXPECT_EQ(entry.value.curve.source_kind, curve_source_measured);
-        EXPECT_TRUE(entry.value.curve.bandpass_corrected);
-    }
-    // The table's first and last values of the first and the last column.
-    EXPECT_EQ(first.value.curve.data.front(), 4.8f);
-    EXPECT_EQ(last.value.curve.data.front(), 3.6f);
-
-    const std::string original = read_file(path);
-    const fs::path copy = quaspect_test::home() / "copy.col";
-    ASSERT_TRUE(colour_set__write(*shipped, copy.string()));
-    const std::string rewritten = read_file(copy);
-    // Magic, version, the description and the last-saved text (which the rewrite renews).
-    const auto texts_end = [](const std::string& bytes) {
-        std::size_t at = 8;
-        for (int text = 0; text < 2; ++text) {
-            const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
-            at += 4 + ((std::size_t{p[0]} << 24) | (std::size_t{p[1]} << 16) |
-                       (std::size_t{p[2]} << 8) | p[3]);
+    for (const shipped_file& file : shipped_files) {
+        SCOPED_TRACE(file.name);
+        const std::string path =
+            QUASPECT_RESOURCE_DIR
+            "/Corvantix Quaspect XYZ to RGB/Quaspect_Global/ColTools.res/SynthCrv.res/"
+            "Primaries.res/" +
+            std::string(file.name);
+        std::optional<colour_set> shipped = colour_set__read(path);
+        ASSERT_TRUE(shipped);
+        ASSERT_EQ(colour_set__count(*shipped), file.count);
+        const colour_set_entry& first = *colour_set__first(*shipped);
+        const colour_set_entry& last = shipped->entries.back();
+        EXPECT_EQ(first.value.name, file.first);
+        EXPECT_EQ(last.value.name, file.last);
+        EXPECT_EQ(first.value.curve.data.front(), file.first_value);
+        EXPECT_EQ(last.value.curve.data.front(), file.last_value);
+        for (const colour_set_entry& entry : shipped->entries) {
+            SCOPED_TRACE(*entry.value.name);
+            EXPECT_EQ(entry.value.kind, colour_reflectance);
+            EXPECT_EQ(entry.value.curve.points(), 81);
+            EXPECT_EQ(entry.value.curve.first_wavelength, 380);
+            EXPECT_EQ(entry.value.curve.wavelength_step_size, 5);
+            EXPECT_EQ(entry.value.curve.source_kind, curve_source_measured);
+            EXPECT_TRUE(entry.value.curve.bandpass_corrected);
+            EXPECT_TRUE(colour__curve_within_given_limits(entry.value.curve, 0.0f, 100.0f));
         }
-        return at;
-    };
-    EXPECT_EQ(original.substr(0, 8), rewritten.substr(0, 8));
-    EXPECT_EQ(original.substr(texts_end(original)), rewritten.substr(texts_end(rewritten)));
+
+        const std::string original = read_file(path);
+        const fs::path copy = quaspect_test::home() / "copy.col";
+        ASSERT_TRUE(colour_set__write(*shipped, copy.string()));
+        const std::string rewritten = read_file(copy);
+        // Magic, version, the description and the last-saved text (which the rewrite renews).
+        const auto texts_end = [](const std::string& bytes) {
+            std::size_t at = 8;
+            for (int text = 0; text < 2; ++text) {
+                const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+                at += 4 + ((std::size_t{p[0]} << 24) | (std::size_t{p[1]} << 16) |
+                           (std::size_t{p[2]} << 8) | p[3]);
+            }
+            return at;
+        };
+        EXPECT_EQ(original.substr(0, 8), rewritten.substr(0, 8));
+        EXPECT_EQ(original.substr(texts_end(original)), rewritten.substr(texts_end(rewritten)));
+    }
 }
 
 } // namespace

@@ -40,13 +40,15 @@ protected:
     }
 };
 
-// The pairs the tests run under: D65 with the 10 degree observer, A with the 2 degree observer.
+// The pairs the tests run under: D65 with the 10 degree observer, A and F11 with the 2 degree
+// observer.
 struct test_pair {
     std::uint32_t illuminant;
     std::uint32_t observer;
 };
 inline constexpr test_pair D65_10{1, 2};
 inline constexpr test_pair A_2{3, 1};
+inline constexpr test_pair F11_2{6, 1};
 
 // CIELab colour difference of two XYZ under a pair.
 inline float delta_E(const colour_coordinates& a, const colour_coordinates& b, test_pair pair) {

@@ -105,44 +105,45 @@ TEST_F(methods, ARegisteredMethodGoesFirstAndGeneratesWhenMadeCurrent) {
     EXPECT_EQ(synthetic__generate({10, 10, 10}, 1, 1, 7).data, std::vector<float>(7, 42.0f));
 }
 
-// A saturated orange: a narrow band over a low base, which the generic primaries cannot follow
-// without leaving 0 .. 110 %.
-spectral_curve saturated_curve() {
-    spectral_curve curve = visible_curve();
+// A narrow band of 95 % over a base of 2 % at `centre` nm, on the grid of 35 points.
+spectral_curve band_on_grid(float centre) {
+    spectral_curve curve = synthetic__basis_set(35).flat;
     for (std::size_t i = 0; i < curve.data.size(); ++i) {
-        const float wavelength = 400.0f + 10.0f * float(i);
-        curve.data[i] = 2.0f + 95.0f * std::exp(-std::pow((wavelength - 610.0f) / 18.0f, 2.0f));
+        const float wavelength = 380.0f + 10.0f * float(i);
+        curve.data[i] = 2.0f + 95.0f * std::exp(-std::pow((wavelength - centre) / 18.0f, 2.0f));
     }
     return curve;
 }
 
 TEST_F(methods, FallbackTakesAnotherMethodsCurveWithinTheLimitsAndKeepsTheCurrentMethod) {
-    // The curve "Adjusting Standard" makes from this standard is the standard itself.
-    spectral_curve within = synthetic__basis_set(35).flat;
-    within.data = saturated_curve().data;
-    within.data.insert(within.data.begin(), 2, within.data.front());
-    within.data.insert(within.data.end(), 2, within.data.back());
-    synthetic__set_standard(&within);
-    const colour_coordinates XYZ = tristimulus__integrate(within, 1, 2);
+    // "Adjusting Standard" bends a blue standard into a saturated orange and leaves 0 .. 110 %;
+    // the generic primaries keep the limits.
+    const spectral_curve blue = band_on_grid(450.0f);
+    synthetic__set_standard(&blue);
+    const colour_coordinates XYZ = tristimulus__integrate(band_on_grid(610.0f), 1, 2);
 
-    ASSERT_TRUE(synthetic__set_current_method(18));
-    const spectral_curve generic = synthetic__generate(XYZ, 1, 2, 35);
-    ASSERT_FALSE(colour__curve_within_limits(generic)) << "the case needs an out-of-range curve";
-    EXPECT_EQ(generic.source_number, 18u); // without fallback the current method's curve
+    ASSERT_TRUE(synthetic__set_current_method(15));
+    const spectral_curve adjusted = synthetic__generate(XYZ, 1, 2, 35);
+    ASSERT_FALSE(colour__curve_within_limits(adjusted)) << "the case needs an out-of-range curve";
+    EXPECT_EQ(adjusted.source_number, 15u); // without fallback the current method's curve
 
     synthetic__set_fallback(true);
     const spectral_curve chosen = synthetic__generate(XYZ, 1, 2, 35);
-    EXPECT_EQ(chosen.source_number, 15u);
-    EXPECT_EQ(chosen.data, within.data);
-    EXPECT_EQ(synthetic__current_method(), 18u);
-
-    // When no method keeps the limits, the current method's own curve is returned.
-    colour__set_reflectance_upper_limit(1.0f);
-    ASSERT_TRUE(synthetic__set_current_method(15));
-    const spectral_curve own = synthetic__generate(XYZ, 1, 2, 35);
-    EXPECT_EQ(own.source_number, 15u);
-    EXPECT_EQ(own.data, within.data);
+    EXPECT_EQ(chosen.source_number, 18u); // "Using Database" without a database, the last one
+    EXPECT_TRUE(colour__curve_within_limits(chosen));
+    EXPECT_LT(delta_E(tristimulus__integrate(chosen, 1, 2), XYZ, D65_10), 0.01f);
     EXPECT_EQ(synthetic__current_method(), 15u);
+
+    // When no method keeps the limits, the current method's own curve is returned; the others
+    // tell that the colour lies outside what the limits allow.
+    colour__set_reflectance_upper_limit(1.0f);
+    testing::internal::CaptureStdout();
+    const spectral_curve own = synthetic__generate(XYZ, 1, 2, 35);
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(own.source_number, 15u);
+    EXPECT_EQ(own.data, adjusted.data);
+    EXPECT_EQ(synthetic__current_method(), 15u);
+    EXPECT_NE(output.find("outside the object-colour solid"), std::string::npos) << output;
 }
 
 TEST_F(methods, SettingsKeepTheirValuesAndRefuseAZeroPointCount) {
