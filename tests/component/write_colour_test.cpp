@@ -266,6 +266,12 @@ TEST_F(WriteColour, FailedAppendsLeaveTheFileAsItWas) {
     const fs::path home = quaspect_test::home();
     write_file(home / "batches_only.qtx",
                qtx_section("[BATCH_DATA 1]", "BAT_", "Batch", 1700000000, 5));
+    // Batch 1 announces 32 points for its 31 values: it gives no colour and keeps its index.
+    std::string short_batch = qtx_section("[BATCH_DATA 1]", "BAT_", "Short", 1700000001, 5);
+    short_batch.replace(short_batch.find("REFLPOINTS=31"), 13, "REFLPOINTS=32");
+    write_file(home / "short_batch.qtx",
+               qtx_section("[STANDARD_DATA 1]", "STD_", "Standard", 1700000000, 20) + short_batch +
+                   qtx_section("[BATCH_DATA 2]", "BAT_", "Batch two", 1700000002, 5));
     write_file(home / "not_an_image.lch", "not an image");
     fs::create_directories(home / "a_directory");
 
@@ -282,6 +288,7 @@ TEST_F(WriteColour, FailedAppendsLeaveTheFileAsItWas) {
         {"a missing QTX file", env, image, (home / "missing.qtx").string(), 0, false},
         {"a QTX file without a standard", env, image, (home / "batches_only.qtx").string(), 0,
          false},
+        {"a batch that gives no colour", env, image, (home / "short_batch.qtx").string(), 1, false},
         {"an image that is no LCh image", env, (home / "not_an_image.lch").string(), qtx.string(),
          0, true},
         {"a missing image", env, (home / "missing.lch").string(), qtx.string(), 0, true},
