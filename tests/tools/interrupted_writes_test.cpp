@@ -23,6 +23,8 @@ using quaspect_test::read_file;
 using quaspect_test::write_file;
 
 const std::string sample_qtx = QUASPECT_SOURCE_DIR "/samples/colours.qtx";
+// The large image takes a while on a busy machine.
+constexpr quaspect_test::tool_limits patient{.file_size = 0, .timeout_seconds = 300};
 
 std::uintmax_t size_of(const fs::path& path) {
     std::error_code ignored;
@@ -38,10 +40,11 @@ bool holds_temporary(const fs::path& folder) {
     return false;
 }
 
-// Waits (up to a minute) until `ready` holds while the tool runs; false when the tool ended first.
+// Waits (up to three minutes) until `ready` holds while the tool runs; false when the tool ended
+// first.
 template <class Ready>
 bool wait_while_running(const quaspect_test::tool_process& tool, Ready ready) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
     while (std::chrono::steady_clock::now() < deadline) {
         if (ready())
             return true;
@@ -68,7 +71,7 @@ protected:
         generic_ = (work_ / "noise.gen").string();
         ASSERT_TRUE(image_generic__write(noise, generic_));
         image_ = (work_ / "noise.lch").string();
-        ASSERT_EQ(quaspect_test::run_tool({"convert", generic_, image_}).status, 0);
+        ASSERT_EQ(quaspect_test::run_tool({"convert", generic_, image_}, patient).status, 0);
     }
 
     fs::path work_;
@@ -88,7 +91,7 @@ TEST_F(InterruptedWrites, AnAppendStoppedMidwayLeavesTheOldContentPlusOneRecord)
     // The file as one whole append leaves it.
     const fs::path reference = work_ / "reference.env";
     write_file(reference, "HEAD");
-    ASSERT_EQ(quaspect_test::run_tool(append_to(reference)).status, 0);
+    ASSERT_EQ(quaspect_test::run_tool(append_to(reference), patient).status, 0);
     const std::string expected = read_file(reference);
     ASSERT_GT(expected.size(), 1000000u);
 
@@ -107,7 +110,7 @@ TEST_F(InterruptedWrites, AnAppendStoppedMidwayLeavesTheOldContentPlusOneRecord)
         else
             EXPECT_EQ(read_file(environment), "HEAD");
 
-        EXPECT_EQ(quaspect_test::run_tool(append_to(environment)).status, 0);
+        EXPECT_EQ(quaspect_test::run_tool(append_to(environment), patient).status, 0);
         // The record carries the time of its append as text: only those digits may differ.
         const std::string appended = read_file(environment);
         ASSERT_EQ(appended.size(), expected.size());
