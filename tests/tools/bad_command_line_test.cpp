@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/types.h>
@@ -50,6 +51,25 @@ TEST_F(BadCommandLines, AreRefusedWithAMessageAndWriteNothing) {
     ASSERT_EQ(::mkfifo((work_ / "fifo").c_str(), 0600), 0);
     std::filesystem::create_directories(work_ / "folder.png");
     const std::string latin1_missing = (work_ / "caf\xe9-missing.lch").string();
+    // Inputs that a careless output name would destroy: a photo, a colour file, an environment
+    // file, and a second name (a hard link) of the image.
+    const std::string photo = (work_ / "photo.png").string();
+    ASSERT_EQ(run_tool({"sample-photo", photo}).status, 0);
+    const std::string qtx = (work_ / "colours.qtx").string();
+    std::filesystem::copy_file(QUASPECT_SOURCE_DIR "/samples/colours.qtx", qtx);
+    const std::string environment = (work_ / "colours.env").string();
+    write_text(environment, "HEAD");
+    std::filesystem::create_hard_link(image, work_ / "same.png");
+    const std::string colour_set = QUASPECT_SOURCE_DIR "/fuzz/corpus/fuzz_colour_set/v4.col";
+    const auto contents = [&] {
+        std::vector<std::string> all;
+        for (const std::string& name : quaspect_test::folder_names(work_))
+            if (std::filesystem::is_regular_file(work_ / name))
+                all.push_back(name + " " +
+                              std::to_string(std::hash<std::string>{}(
+                                  quaspect_test::read_file(work_ / name))));
+        return all;
+    };
 
     // Bad usage ends with the command-line parser's own non-zero status, other than 1.
     constexpr int usage = -2;
@@ -98,6 +118,52 @@ TEST_F(BadCommandLines, AreRefusedWithAMessageAndWriteNothing) {
          {"render", image, "20", "20", "20", "--output", (work_ / "folder.png").string()},
          1,
          "is not a regular file"},
+        {"unknown illuminant for render",
+         {"render", image, "20", "20", "20", "--output", output, "--illuminant", "999"},
+         usage,
+         "illuminant 999 is not known"},
+        {"unknown observer for tile",
+         {"tile", "20", "20", "20", "--observer", "7"},
+         usage,
+         "observer 7 is not known"},
+        {"unknown illuminant for set-background",
+         {"set-background", "20", "20", "20", "--illuminant", "999"},
+         usage,
+         "illuminant 999 is not known"},
+        {"unknown observer for append",
+         {"append", environment, "--background", "white", "--observer", "7"},
+         usage,
+         "observer 7 is not known"},
+        {"negative difference",
+         {"colours", "select", colour_set, "--near", "20", "20", "20", "--within", "-1"},
+         usage,
+         "0 or more"},
+        {"negative tolerances",
+         {"colours", "sort", colour_set, "--order", "0", "--tolerances", "-1", "-1", "-1"},
+         usage,
+         "0 or more"},
+        {"render over its image",
+         {"render", image, "20", "20", "20", "--output", image},
+         usage,
+         "is the input"},
+        {"render over another name of its image",
+         {"render", image, "20", "20", "20", "--output", (work_ / "same.png").string()},
+         usage,
+         "is the input"},
+        {"import over its photo", {"import", photo, photo}, usage, "is the input"},
+        {"import into a colour file's name",
+         {"import", photo, qtx},
+         usage,
+         ".qtx names another format"},
+        {"colour file over itself", {"colours", "write", qtx, qtx}, usage, "is the input"},
+        {"conversion over its source",
+         {"convert", image, image, "--type", "BMP"},
+         usage,
+         "is the input"},
+        {"conversion into a photo's name",
+         {"convert", image, (work_ / "out.png").string(), "--type", "GENERIC"},
+         usage,
+         ".png names another format"},
         {"missing non-UTF-8 image",
          {"render", latin1_missing, "20", "20", "20", "--output", output},
          1,
@@ -105,7 +171,7 @@ TEST_F(BadCommandLines, AreRefusedWithAMessageAndWriteNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto before = quaspect_test::folder_names(work_);
+        const auto before = contents();
         const auto run = run_tool(c.arguments, {.file_size = 0, .timeout_seconds = 20});
         EXPECT_FALSE(run.timed_out);
         if (c.status == usage)
@@ -113,7 +179,7 @@ TEST_F(BadCommandLines, AreRefusedWithAMessageAndWriteNothing) {
         else
             EXPECT_EQ(run.status, c.status);
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-        EXPECT_EQ(quaspect_test::folder_names(work_), before);
+        EXPECT_EQ(contents(), before);
         EXPECT_FALSE(std::filesystem::exists(user_background_cache()));
     }
     EXPECT_TRUE(std::filesystem::is_directory(work_ / "folder.png"));

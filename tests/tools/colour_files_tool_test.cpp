@@ -102,4 +102,36 @@ TEST(ColourFilesTool, BadFilesAndArgumentsEndWithOneLine) {
     EXPECT_FALSE(fs::exists(home / "out.txt"));
 }
 
+// Control characters in a colour's name reach the terminal as escapes, never as commands to it.
+TEST(ColourFilesTool, PlainTextShowsControlCharactersInNamesAsEscapes) {
+    const fs::path qtx = quaspect_test::home() / "hostile.qtx";
+    std::string text = quaspect_test::read_file(sample_qtx);
+    const std::string plain_name = "STD_NAME=Navy\r\n";
+    const std::size_t at = text.find(plain_name);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, plain_name.size(), "STD_NAME=Na\x1b[2Jvy\x07\\x\r\n");
+    quaspect_test::write_file(qtx, text);
+    const tool_run shown = run_tool({"colours", "show", qtx.string()});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(shown.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(shown.out.find('\x07'), std::string::npos);
+    EXPECT_NE(shown.out.find("Na\\x1b[2Jvy\\x07\\\\x"), std::string::npos) << shown.out;
+}
+
+// Written through a symbolic link, the colour file the link names is replaced and the link stays.
+TEST(ColourFilesTool, WritingThroughALinkReplacesTheLinkedFile) {
+    const fs::path home = quaspect_test::home();
+    fs::create_directories(home / "data");
+    quaspect_test::write_file(home / "data" / "target.qtx", "old");
+    fs::create_symlink("data/target.qtx", home / "link.qtx");
+    const tool_run written =
+        run_tool({"colours", "write", sample_qtx, (home / "link.qtx").string()});
+    ASSERT_EQ(written.status, 0) << written.err;
+    EXPECT_TRUE(fs::is_symlink(home / "link.qtx"));
+    const tool_run shown =
+        run_tool({"--json", "colours", "show", (home / "data" / "target.qtx").string()});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(nlohmann::json::parse(shown.out)["colours"].size(), 3u);
+}
+
 } // namespace

@@ -1,5 +1,5 @@
-// A tool stopped in the middle of writing a large file: killed during an append, the next append
-// leaves the file with its old content and exactly one new record; interrupted during a
+// A tool stopped in the middle of writing a large file: stopped during an append, the file ends
+// with its old content and exactly one new record after the next append; interrupted during a
 // conversion or a rendering, it leaves no temporary file behind.
 
 #include "tests/support/test_home.h"
@@ -23,6 +23,8 @@ using quaspect_test::read_file;
 using quaspect_test::write_file;
 
 const std::string sample_qtx = QUASPECT_SOURCE_DIR "/samples/colours.qtx";
+// The large image takes a while on a busy machine.
+constexpr quaspect_test::tool_limits patient{.file_size = 0, .timeout_seconds = 300};
 
 std::uintmax_t size_of(const fs::path& path) {
     std::error_code ignored;
@@ -38,10 +40,11 @@ bool holds_temporary(const fs::path& folder) {
     return false;
 }
 
-// Waits (up to a minute) until `ready` holds while the tool runs; false when the tool ended first.
+// Waits (up to three minutes) until `ready` holds while the tool runs; false when the tool ended
+// first.
 template <class Ready>
 bool wait_while_running(const quaspect_test::tool_process& tool, Ready ready) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
     while (std::chrono::steady_clock::now() < deadline) {
         if (ready())
             return true;
@@ -68,14 +71,16 @@ protected:
         generic_ = (work_ / "noise.gen").string();
         ASSERT_TRUE(image_generic__write(noise, generic_));
         image_ = (work_ / "noise.lch").string();
-        ASSERT_EQ(quaspect_test::run_tool({"convert", generic_, image_}).status, 0);
+        ASSERT_EQ(quaspect_test::run_tool({"convert", generic_, image_}, patient).status, 0);
     }
 
     fs::path work_;
     std::string generic_, image_;
 };
 
-TEST_F(InterruptedWrites, AnAppendKilledMidwayIsUndoneByTheNextAppend) {
+// Killed, the tool leaves part of its record, which the next append cuts off; interrupted, it
+// cuts it off itself before it ends.
+TEST_F(InterruptedWrites, AnAppendStoppedMidwayLeavesTheOldContentPlusOneRecord) {
     const std::vector<std::string> append_image = {"--qtx", sample_qtx, "--index",
                                                    "1",     "--image",  image_};
     auto append_to = [&](const fs::path& file) {
@@ -86,34 +91,43 @@ TEST_F(InterruptedWrites, AnAppendKilledMidwayIsUndoneByTheNextAppend) {
     // The file as one whole append leaves it.
     const fs::path reference = work_ / "reference.env";
     write_file(reference, "HEAD");
-    ASSERT_EQ(quaspect_test::run_tool(append_to(reference)).status, 0);
+    ASSERT_EQ(quaspect_test::run_tool(append_to(reference), patient).status, 0);
     const std::string expected = read_file(reference);
     ASSERT_GT(expected.size(), 1000000u);
 
-    const fs::path environment = work_ / "kept.env";
-    write_file(environment, "HEAD");
-    const auto tool = quaspect_test::start_tool(append_to(environment));
-    const bool midway =
-        wait_while_running(tool, [&] { return size_of(environment) > expected.size() / 8; });
-    ::kill(tool.pid, SIGKILL);
-    EXPECT_EQ(quaspect_test::finish_tool(tool).signal, SIGKILL);
-    ASSERT_TRUE(midway) << "the append ended before it could be killed";
-    ASSERT_LT(size_of(environment), expected.size()) << "killed in the middle of the record";
+    for (const int signal_number : {SIGKILL, SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal_number);
+        const fs::path environment = work_ / ("stopped." + std::to_string(signal_number));
+        write_file(environment, "HEAD");
+        const auto tool = quaspect_test::start_tool(append_to(environment));
+        const bool midway =
+            wait_while_running(tool, [&] { return size_of(environment) > expected.size() / 8; });
+        ::kill(tool.pid, signal_number);
+        EXPECT_EQ(quaspect_test::finish_tool(tool).signal, signal_number);
+        ASSERT_TRUE(midway) << "the append ended before it could be stopped";
+        if (signal_number == SIGKILL)
+            ASSERT_LT(size_of(environment), expected.size()) << "stopped inside the record";
+        else
+            EXPECT_EQ(read_file(environment), "HEAD");
 
-    EXPECT_EQ(quaspect_test::run_tool(append_to(environment)).status, 0);
-    // The record carries the time of its append as text: only those digits may differ.
-    const std::string appended = read_file(environment);
-    ASSERT_EQ(appended.size(), expected.size());
-    EXPECT_EQ(appended.substr(0, 4), "HEAD");
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        if (appended[i] != expected[i]) {
-            ++differing;
-            EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(appended[i])) &&
-                        std::isdigit(static_cast<unsigned char>(expected[i])))
-                << "at byte " << i;
-        }
-    EXPECT_LT(differing, expected.size() / 1000);
+        EXPECT_EQ(quaspect_test::run_tool(append_to(environment), patient).status, 0);
+        // The record carries the time of its append as text: only those digits may differ.
+        const std::string appended = read_file(environment);
+        ASSERT_EQ(appended.size(), expected.size());
+        EXPECT_EQ(appended.substr(0, 4), "HEAD");
+        std::size_t differing = 0, non_digits = 0;
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            if (appended[i] != expected[i]) {
+                ++differing;
+                if (!std::isdigit(static_cast<unsigned char>(appended[i])) ||
+                    !std::isdigit(static_cast<unsigned char>(expected[i])))
+                    ++non_digits;
+            }
+        EXPECT_EQ(non_digits, 0u);
+        EXPECT_LT(differing, expected.size() / 1000);
+    }
+    for (const std::string& name : quaspect_test::folder_names(work_))
+        EXPECT_FALSE(name.ends_with(".append")) << "a journal stayed: " << name;
 }
 
 TEST_F(InterruptedWrites, AnInterruptedConversionOrRenderingLeavesNoTemporaryFile) {

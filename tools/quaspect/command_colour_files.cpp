@@ -16,6 +16,9 @@
 #include "tools/quaspect/component_session.h"
 #include "tools/quaspect/json.h"
 #include "tools/quaspect/library_session.h"
+#include "tools/quaspect/output_check.h"
+#include "tools/quaspect/pair_check.h"
+#include "tools/quaspect/plain_text.h"
 #include "tools/quaspect/plot.h"
 
 #include <CLI/CLI.hpp>
@@ -178,7 +181,7 @@ int command__colours_show(const tool_options& options, const colours_show_reques
                                 std::to_string(c.curve.wavelength_step_size)
                           : "-";
                 std::printf("%-3zu %-8s %-24s %-19s %-15s %-10s %8.2f %8.2f %8.2f\n", i,
-                            entries[i].role.c_str(), name.c_str(),
+                            entries[i].role.c_str(), plain_text__shown(name).c_str(),
                             utc_text(entries[i].colour.time).c_str(), wavelengths.c_str(),
                             source_of(c).c_str(), static_cast<double>(Lab[0]),
                             static_cast<double>(Lab[1]), static_cast<double>(Lab[2]));
@@ -208,6 +211,8 @@ bool is_writable_format(const std::string& path) {
 }
 
 int command__colours_write(const tool_options& options, const colours_write_request& request) {
+    if (!output_check__not_an_input(request.output, {request.input}))
+        return tool_exit_usage;
     return tool__with_library("the colours could not be written", [&] {
         const std::optional<colour_file_format> format = format_of(request.input);
         if (!format)
@@ -266,7 +271,7 @@ int command__colours_describe(const tool_options& options, const std::string& pa
                                       {"description", json__quote(*description)}})
                             .c_str());
         else
-            std::printf("%s\n", description->c_str());
+            std::printf("%s\n", plain_text__shown(*description).c_str());
         return 0;
     });
 }
@@ -290,7 +295,7 @@ int command__colours_list(const tool_options& options, const std::string& direct
                      {"description", description ? json__quote(*description) : "null"}}));
             else
                 std::printf("%-32s %-4s %s\n", path__name_part(path).c_str(), name,
-                            description.value_or("-").c_str());
+                            plain_text__shown(description.value_or("-")).c_str());
         }
         if (options.json)
             std::printf("%s\n", json__object({{"directory", json__quote(directory)},
@@ -321,6 +326,8 @@ std::optional<std::uintmax_t> size_of(const std::string& path) {
 }
 
 int command__append(const tool_options& options, const append_request& request) {
+    if (!pair_check__known(request.illuminant, request.observer))
+        return tool_exit_usage;
     component_session session;
     auto* writer = session.get<IWriteColour>(IID_IWriteColour);
     auto* image_support = session.get<IImageSupport>(IID_IImageSupport);

@@ -11,6 +11,7 @@
 #include "tools/quaspect/commands.h"
 #include "tools/quaspect/json.h"
 #include "tools/quaspect/library_session.h"
+#include "tools/quaspect/plain_text.h"
 
 #include <CLI/CLI.hpp>
 
@@ -123,7 +124,8 @@ void print_colour_set(const tool_options& options, const colour_set& set,
         return;
     }
     std::printf("%s: %zu colours, description \"%s\", last saved %s, duplicates %s\n",
-                path__name_part(set.file_path).c_str(), entries.size(), set.description.c_str(),
+                path__name_part(set.file_path).c_str(), entries.size(),
+                plain_text__shown(set.description).c_str(),
                 set.last_saved.empty() ? "unknown" : set.last_saved.c_str(),
                 set.allow_duplicates ? "allowed" : "not allowed");
     std::printf("%5s  %-8s  %-24s  %-22s  %-16s  %-9s  %8s %8s %8s  %s\n", "id", "role", "name",
@@ -140,8 +142,8 @@ void print_colour_set(const tool_options& options, const colour_set& set,
         if (!d.difference.empty())
             notes = "dE " + d.difference + (notes.empty() ? "" : "  " + notes);
         std::printf("%5u  %-8s  %-24s  %-22s  %-16s  %-9s  %s  %s\n", d.id, d.role.c_str(),
-                    d.name.c_str(), time.c_str(), d.kind.c_str(), d.source.c_str(), Lab,
-                    notes.c_str());
+                    plain_text__shown(d.name).c_str(), time.c_str(), d.kind.c_str(),
+                    d.source.c_str(), Lab, plain_text__shown(notes).c_str());
     }
 }
 
@@ -251,6 +253,14 @@ bool finite(const std::vector<float>& values) {
     return true;
 }
 
+// Differences and tolerances are distances between colours: never below 0.
+bool not_negative(const std::vector<float>& values) {
+    for (float v : values)
+        if (v < 0)
+            return false;
+    return true;
+}
+
 // What the command line fills in; it lives as long as the registered commands.
 struct command_state {
     sort_request sorting;
@@ -287,6 +297,9 @@ void add_colour_set_commands(CLI::App& app, const tool_options& options,
     sort_command->callback([&, state] {
         if (!finite(state->sorting.tolerances))
             throw CLI::ValidationError("--tolerances", "must be finite numbers");
+        if (!not_negative(state->sorting.tolerances))
+            throw CLI::ValidationError("--tolerances",
+                                       "tolerances are differences of L, C and h: 0 or more");
         run = [&options, state] { return sort(options, state->sorting); };
     });
 
@@ -311,6 +324,8 @@ void add_colour_set_commands(CLI::App& app, const tool_options& options,
     select_command->callback([&, state] {
         if (!finite(state->selection.near) || !std::isfinite(state->selection.within))
             throw CLI::ValidationError("--near/--within", "must be finite numbers");
+        if (state->selection.within < 0)
+            throw CLI::ValidationError("--within", "a colour difference is 0 or more");
         run = [&options, state] { return select(options, state->selection); };
     });
 }

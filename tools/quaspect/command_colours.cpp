@@ -8,6 +8,7 @@
 #include "tools/quaspect/curve_file.h"
 #include "tools/quaspect/json.h"
 #include "tools/quaspect/number_check.h"
+#include "tools/quaspect/pair_check.h"
 
 #include <cstdio>
 #include <ctime>
@@ -66,6 +67,8 @@ int command__diff(const tool_options& options, const difference_request& request
 }
 
 int command__tile(const tool_options& options, const tile_request& request) {
+    if (!pair_check__known(request.colour.illuminant, request.colour.observer))
+        return tool_exit_usage;
     component_session session;
     auto* image = session.get<IImageSupport>(IID_IImageSupport);
     if (!image)
@@ -97,6 +100,8 @@ int command__tile(const tool_options& options, const tile_request& request) {
 }
 
 int command__background(const tool_options& options, const background_request& request) {
+    if (!pair_check__known(request.illuminant, request.observer))
+        return tool_exit_usage;
     component_session session;
     auto* image = session.get<IImageSupport>(IID_IImageSupport);
     auto* user = session.get<IUserBackgroundColour>(IID_IUserBackgroundColour);
@@ -133,6 +138,8 @@ int command__background(const tool_options& options, const background_request& r
 }
 
 int command__set_background(const tool_options& options, const set_background_request& request) {
+    if (!pair_check__known(request.colour.illuminant, request.colour.observer))
+        return tool_exit_usage;
     component_session session;
     auto* user = session.get<IUserBackgroundColour>(IID_IUserBackgroundColour);
     if (!user)

@@ -10,6 +10,7 @@
 #include "tools/quaspect/commands.h"
 #include "tools/quaspect/json.h"
 #include "tools/quaspect/library_session.h"
+#include "tools/quaspect/output_check.h"
 
 #include <CLI/CLI.hpp>
 
@@ -91,6 +92,11 @@ int command__convert(const tool_options& options, const convert_request& request
     }
     if (!check_readable(request.source))
         return 1;
+    const std::optional<std::string> extension = image__type_extension(type);
+    if (!output_check__not_an_input(request.destination, {request.source}) ||
+        (extension && !output_check__extension(request.destination, {*extension},
+                                               image__type_name(type, false))))
+        return tool_exit_usage;
     return tool__with_library("the image could not be converted", [&] {
         image_convert_options convert;
         convert.illuminant = request.illuminant;
@@ -132,6 +138,10 @@ int command__reduce(const tool_options& options, const std::string& source,
                     const std::string& destination) {
     if (!check_readable(source))
         return 1;
+    if (!output_check__not_an_input(destination, {source}) ||
+        !output_check__extension(destination, {image__type_extension(image_type_generic_8).value()},
+                                 image__type_name(image_type_generic_8, false)))
+        return tool_exit_usage;
     return tool__with_library("the image could not be reduced", [&] {
         image_generic image;
         if (!convert_from(source, image, {}) || !image_generic__reduce_to_8_bit(image) ||

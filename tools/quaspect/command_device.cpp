@@ -8,6 +8,7 @@
 #include "toolbox/foundation/safe_write.h"
 #include "tools/quaspect/commands.h"
 #include "tools/quaspect/json.h"
+#include "tools/quaspect/plain_text.h"
 
 #include <CLI/CLI.hpp>
 #include <lcms2.h>
@@ -130,9 +131,9 @@ void print_description(const tool_options& options, const std::string& name,
     std::printf("%s: %s\n", name.c_str(), file.c_str());
     if (icc) {
         const std::string description = profile_description(profile);
-        std::printf("  model       ICC profile %s%s%s%s\n", profile.c_str(),
-                    description.empty() ? "" : " (\"", description.c_str(),
-                    description.empty() ? "" : "\")");
+        std::printf("  model       ICC profile %s%s%s%s\n",
+                    plain_text__shown(profile.string()).c_str(), description.empty() ? "" : " (\"",
+                    plain_text__shown(description).c_str(), description.empty() ? "" : "\")");
     } else {
         std::printf("  model       analytic RGB, tone curve %s\n", tone_text(d).c_str());
         std::printf("  primaries   red %s, green %s, blue %s (x y)\n", pair(d.primaries[0]).c_str(),

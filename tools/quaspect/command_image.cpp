@@ -12,6 +12,9 @@
 #include "tools/quaspect/component_session.h"
 #include "tools/quaspect/json.h"
 #include "tools/quaspect/library_session.h"
+#include "tools/quaspect/output_check.h"
+#include "tools/quaspect/pair_check.h"
+#include "tools/quaspect/plain_text.h"
 #include "tools/quaspect/png_file.h"
 
 #include <cstdio>
@@ -20,6 +23,8 @@
 #include <vector>
 
 int command__sample(const tool_options& options, const std::string& path) {
+    if (!output_check__extension(path, {"lch"}, "LCh image"))
+        return tool_exit_usage;
     return tool__with_library("the sample image could not be made", [&] {
         const sample_image_summary summary = sample_image__write(path);
         if (options.json)
@@ -79,8 +84,8 @@ int command__info(const tool_options& options, const std::string& path) {
                     link_text += (link_text.empty() ? "" : ", ") + link;
                 std::printf("  object %u \"%s\": box %u,%u %ux%u, %u pixels, %u colours, %s, "
                             "base LCh %.2f %.2f %.3f%s%s\n",
-                            id, name.c_str(), object.x, object.y, object.width, object.height,
-                            image_LCh__object_pixel_count(*image, id),
+                            id, plain_text__shown(name).c_str(), object.x, object.y, object.width,
+                            object.height, image_LCh__object_pixel_count(*image, id),
                             image_LCh__object_colour_count(*image, id),
                             object.displayed ? "displayed" : "hidden", static_cast<double>(L),
                             static_cast<double>(C), static_cast<double>(h),
@@ -105,6 +110,10 @@ int command__render(const tool_options& options, const render_request& request) 
                      request.output.c_str());
         return 1;
     }
+    if (!output_check__not_an_input(request.output, {request.image}) ||
+        !output_check__extension(request.output, {"png"}, "PNG") ||
+        !pair_check__known(request.colour.illuminant, request.colour.observer))
+        return tool_exit_usage;
     component_session session;
     auto* image = session.get<IImageSupport>(IID_IImageSupport);
     if (!image)

@@ -10,6 +10,7 @@
 #include "tools/quaspect/commands.h"
 #include "tools/quaspect/json.h"
 #include "tools/quaspect/library_session.h"
+#include "tools/quaspect/output_check.h"
 #include "tools/quaspect/photo_file.h"
 #include "tools/quaspect/png_file.h"
 
@@ -33,6 +34,8 @@ import_request arguments;
 std::string sample_photo_path;
 
 int command__sample_photo(const tool_options& options, const std::string& path) {
+    if (!output_check__extension(path, {"png"}, "PNG"))
+        return tool_exit_usage;
     const sample_photo photo = sample_photo__make();
     std::string error;
     if (!png_file__write_rgba(path, photo.width, photo.height, photo.rgba, error)) {
@@ -72,6 +75,9 @@ int command__import(const tool_options& options, const import_request& request) 
         std::fprintf(stderr, "quaspect: %s cannot be read\n", request.photo.c_str());
         return 1;
     }
+    if (!output_check__not_an_input(request.output, {request.photo}) ||
+        !output_check__extension(request.output, {"lch"}, "LCh image"))
+        return tool_exit_usage;
     return tool__with_library("the photo could not be imported", [&] {
         photo_image photo;
         std::string error;

@@ -8,6 +8,7 @@
 #include "tools/quaspect/commands.h"
 #include "tools/quaspect/json.h"
 #include "tools/quaspect/library_session.h"
+#include "tools/quaspect/plain_text.h"
 
 #include <CLI/CLI.hpp>
 
@@ -50,7 +51,8 @@ int command__primaries_nearest(const tool_options& options, const colour_request
                                               {"dE", json__number(choice->delta_E)}})
                                     .c_str());
         else
-            std::printf("%s (dE %.3f)\n", name.c_str(), static_cast<double>(choice->delta_E));
+            std::printf("%s (dE %.3f)\n", plain_text__shown(name).c_str(),
+                        static_cast<double>(choice->delta_E));
         return tool_exit_success;
     });
 }
