@@ -385,9 +385,9 @@ bounded_values(const std::vector<float>& start, const std::vector<colour_coordin
     evaluate(current);
     for (int iteration = 0; iteration < bounded_iterations && current.size > bounded_accuracy;
          ++iteration) {
-        // The derivative of the error by lambda, with a trace of the whole grid's added so that
-        // it stays invertible when few values are free; its inverse in single precision is
-        // enough for Newton's steps, as the error is measured in double.
+        // The derivative of the error by lambda, its diagonal raised by a billionth of the
+        // whole grid's so that it stays invertible when few values are free; its inverse in
+        // single precision is enough for Newton's steps, as the error is measured in double.
         std::array<double, 9> J{}, whole{};
         for (std::size_t i = 0; i < points; ++i)
             for (std::size_t k = 0; k < 3; ++k)
