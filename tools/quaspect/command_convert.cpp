@@ -53,12 +53,13 @@ int command__detect(const tool_options& options, const std::string& path) {
     if (options.json)
         std::printf("%s\n",
                     json__object({{"type", std::to_string(type)},
-                                  {"name", json__quote(image__type_name(type, true))},
+                                  {"name", json__quote(image__type_display_name(type))},
                                   {"short_name", json__quote(image__type_name(type, false))},
                                   {"extension", extension_json(type)}})
                         .c_str());
     else
-        std::printf("%s: type %u, %s\n", path.c_str(), type, image__type_name(type, true).c_str());
+        std::printf("%s: type %u, %s\n", path.c_str(), type,
+                    image__type_display_name(type).c_str());
     return 0;
 }
 
@@ -110,20 +111,21 @@ int command__convert(const tool_options& options, const convert_request& request
         }
         if (!done) {
             std::fprintf(stderr, "quaspect: %s could not be converted to %s\n",
-                         request.source.c_str(), image__type_name(type, true).c_str());
+                         request.source.c_str(), image__type_display_name(type).c_str());
             return 1;
         }
         if (options.json)
-            std::printf("%s\n", json__object({{"source", json__quote(request.source)},
-                                              {"source_type", std::to_string(source_type)},
-                                              {"destination", json__quote(request.destination)},
-                                              {"type", std::to_string(type)},
-                                              {"name", json__quote(image__type_name(type, true))}})
-                                    .c_str());
+            std::printf("%s\n",
+                        json__object({{"source", json__quote(request.source)},
+                                      {"source_type", std::to_string(source_type)},
+                                      {"destination", json__quote(request.destination)},
+                                      {"type", std::to_string(type)},
+                                      {"name", json__quote(image__type_display_name(type))}})
+                            .c_str());
         else
             std::printf("%s (%s) -> %s (%s)\n", request.source.c_str(),
-                        image__type_name(source_type, true).c_str(), request.destination.c_str(),
-                        image__type_name(type, true).c_str());
+                        image__type_display_name(source_type).c_str(), request.destination.c_str(),
+                        image__type_display_name(type).c_str());
         return 0;
     });
 }
