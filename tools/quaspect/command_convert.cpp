@@ -13,8 +13,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -136,10 +138,20 @@ int command__reduce(const tool_options& options, const std::string& source,
         return 1;
     return tool__with_library("the image could not be reduced", [&] {
         image_generic image;
-        if (!convert_from(source, image, {}) || !image_generic__reduce_to_8_bit(image) ||
-            !image_generic__write(image, destination)) {
+        if (!convert_from(source, image, {})) {
+            std::fprintf(stderr, "quaspect: %s could not be read as an image\n", source.c_str());
+            return 1;
+        }
+        if (!image_generic__reduce_to_8_bit(image)) {
             std::fprintf(stderr, "quaspect: %s could not be reduced to 255 colours\n",
                          source.c_str());
+            return 1;
+        }
+        errno = 0;
+        if (!image_generic__write(image, destination)) {
+            const int cause = errno;
+            std::fprintf(stderr, "quaspect: %s could not be written%s%s\n", destination.c_str(),
+                         cause != 0 ? ": " : "", cause != 0 ? std::strerror(cause) : "");
             return 1;
         }
         const std::set<std::uint8_t> used(image.pixels.begin(), image.pixels.end());

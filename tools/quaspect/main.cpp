@@ -15,6 +15,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <new>
 #include <string>
 
 namespace {
@@ -128,6 +129,8 @@ int main(int argc, char** argv) {
             }
         }
         return run();
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "quaspect: out of memory\n");
     } catch (const std::exception& error) {
         std::fprintf(stderr, "quaspect: %s\n", error.what());
     } catch (...) {
