@@ -8,6 +8,7 @@
 #include "toolbox/foundation/error.h"
 
 #include <mutex>
+#include <new>
 #include <string_view>
 
 // Interface methods run one at a time in the process: the library's state is process-wide.
@@ -39,6 +40,9 @@ HRESULT component__run_method(REFIID interface_id, Initialise&& initialise, Work
         on_failure();
         return component__report_error("Unknown C Exception", interface_id,
                                        "[" + error.function() + "] " + error.message());
+    } catch (const std::bad_alloc&) {
+        on_failure();
+        return component__report_error("Unknown C Exception", interface_id, "out of memory");
     } catch (...) {
         on_failure();
         return component__report_error("Unknown C Exception", interface_id);

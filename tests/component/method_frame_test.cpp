@@ -49,7 +49,7 @@ TEST(MethodFrame, AnyFailureBecomesDispExceptionWithErrorInformation) {
     } failures[] = {
         {"library error", [] { error__report("colour__build", "unknown colour kind"); },
          "[colour__build] unknown colour kind"},
-        {"allocation failure", [] { throw std::bad_alloc(); }, ""},
+        {"allocation failure", [] { throw std::bad_alloc(); }, "out of memory"},
         {"any other exception", [] { throw 42; }, ""},
     };
     for (const auto& failure : failures) {

@@ -67,6 +67,19 @@ TEST_F(FailureInjection, AFileSizeLimitKeepsTheOldFiles) {
     }
 }
 
+// A write that fails names the file it could not write and why, not the step before it.
+TEST_F(FailureInjection, AFailedReduceSaysTheWriteFailed) {
+    const std::string source = (work_ / "image.gen").string();
+    const std::string reduced = (work_ / "reduced.gen").string();
+    ASSERT_EQ(quaspect_test::run_tool({"convert", image_, source}).status, 0);
+    const auto run = quaspect_test::run_tool({"reduce", source, reduced}, {.file_size = 4096});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("reduced.gen could not be written: File too large"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("reduced to 255 colours"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(reduced));
+}
+
 // A small file system that fills up while the PNG is written. Mounting needs the privilege to;
 // without it the test is skipped.
 TEST_F(FailureInjection, AFullFileSystemKeepsTheOldFile) {

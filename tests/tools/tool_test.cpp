@@ -204,6 +204,28 @@ TEST_F(ToolTest, BannerOnlyWithVerboseAndOnStandardError) {
     EXPECT_EQ(plain.out, quiet.out);
 }
 
+// Every IRIS type is written (in the run-length form), and type names show without the padding
+// that aligns them in the type table.
+TEST_F(ToolTest, ConvertWritesEveryIrisTypeAndShowsTrimmedTypeNames) {
+    const fs::path generic = root / "sample.gen";
+    ASSERT_EQ(run({"convert", sample.string(), generic.string()}).status, 0);
+    for (const char* type : {"24", "25", "26"}) {
+        SCOPED_TRACE(type);
+        const fs::path iris = root / (std::string("sample") + type + ".rgb");
+        const tool_run converted =
+            run({"convert", generic.string(), iris.string(), "--type", type});
+        ASSERT_EQ(converted.status, 0) << converted.err;
+        const std::string expected_name = std::string(type) == "24"   ? "(IRIS RGB)"
+                                          : std::string(type) == "25" ? "(IRIS RGB (bitmap))"
+                                                                      : "(IRIS RGB (RLE))";
+        EXPECT_EQ(converted.out, generic.string() +
+                                     " (Corvantix QUASPECT Generic RGB (Full Colour)) -> " +
+                                     iris.string() + " " + expected_name + "\n");
+        const tool_run detected = run({"--json", "detect", iris.string()});
+        EXPECT_EQ(nlohmann::json::parse(detected.out)["name"], "IRIS RGB (RLE)");
+    }
+}
+
 // The chart of a curve in both formats: the format the name asks for and the chart's size.
 TEST_F(ToolTest, CurvePlotWritesPngAndSvg) {
     const fs::path png = root / "curve.png", svg = root / "curve.SVG";

@@ -4,6 +4,7 @@
 #include "toolbox/foundation/number.h"
 #include "toolbox/foundation/progress_internal.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -95,11 +96,14 @@ void percentage_changed() {
     advance_threshold();
 }
 
+// A nested range subdivides one step of the enclosing range and never reaches past its end, so
+// that the percentage of the whole stays within 0 to 100.
 void push_nested(std::uint32_t steps, std::optional<std::string> title) {
     const progress_frame& enclosing = current_frame();
     progress_frame frame;
-    frame.step_size = steps == 0 ? enclosing.step_size : enclosing.step_size / steps;
-    frame.end = progress.current + enclosing.step_size;
+    frame.end = std::min(progress.current + enclosing.step_size, enclosing.end);
+    const double width = std::max(frame.end - progress.current, 0.0);
+    frame.step_size = steps == 0 ? width : width / steps;
     frame.cancellable = enclosing.cancellable;
     frame.title = title ? std::move(title) : enclosing.title;
     ++progress.nested_levels;
@@ -121,7 +125,7 @@ void start_outermost(const char* title, std::uint32_t steps) {
 }
 
 void close_nested_frame() {
-    progress.current = progress.frames.back().end;
+    progress.current = std::max(progress.current, progress.frames.back().end);
     progress.frames.pop_back();
     decide_whether_to_show();
     if (line_due()) {
@@ -195,10 +199,14 @@ void progress__step() {
     progress__advance(1);
 }
 
+// The percentage moves forward only, and never past the end of the current range.
 void progress__advance(std::int32_t n) {
     if (progress.active == 0)
         return;
-    progress.current += n * current_frame().step_size;
+    const progress_frame& frame = current_frame();
+    if (n > 0)
+        progress.current =
+            std::max(progress.current, std::min(progress.current + n * frame.step_size, frame.end));
     percentage_changed();
 }
 

@@ -9,7 +9,10 @@
 // it; an operation that started inside another one subdivides exactly one step of the enclosing
 // range. Percentages are printed as an overwritable status line ("<title>: 12.34% \r") only once
 // a progress has run for a second and looks likely to take longer than that, and such a
-// progress ends with "<title>: Complete.\n". Every start is paired with one finish.
+// progress ends with "<title>: Complete.\n". Every start is paired with one finish. A range never
+// runs past the end of the range it lies in, and the percentage never goes back: steps beyond a
+// range's count, or nested ranges beyond it, add nothing, so every line shown stays within 0 to
+// 100 %.
 //
 // A null title means "no title": the outermost progress then uses "Progress...".
 

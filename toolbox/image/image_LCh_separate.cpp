@@ -4,7 +4,6 @@
 #include "toolbox/colour/colour.h"
 #include "toolbox/colour/colour_translation.h"
 #include "toolbox/colour/difference_formula.h"
-#include "toolbox/colour/ms89.h"
 #include "toolbox/colour/tolerance.h"
 #include "toolbox/colour/translate.h"
 #include "toolbox/foundation/error.h"
@@ -127,7 +126,8 @@ std::uint16_t claim_object_id(LCh_image& image, const char* function) {
     error__report(function, "no object id left: the image holds 65535 objects");
 }
 
-// The object's base colour as CIE LCh under the request's pair, without changing the object.
+// The object's base colour as CIE LCh under the request's pair, without changing the object: what
+// an area alone is separated under. Colour criteria compare the stored base colour.
 colour_coordinates base_for_request(const LCh_object& object, std::uint32_t illuminant,
                                     std::uint32_t observer, bool marking,
                                     std::uint32_t render_mode) {
@@ -241,17 +241,17 @@ void add_piece(LCh_pixel_list& list, const colour_coordinates& LCh,
 
 // Builds a new object from the list (positions relative to the source at sx, sy) and moves it
 // to the source's position. The image's origin and size are those of before, grown to hold the
-// new object. The list is declared sorted only when `may_be_sorted` and it is.
-std::optional<std::uint16_t> install_object(LCh_image& image, LCh_pixel_list& list,
-                                            std::uint16_t sx, std::uint16_t sy, bool may_be_sorted,
-                                            std::uint32_t illuminant, std::uint32_t observer,
-                                            std::uint32_t render_mode, const char* function) {
+// new object; an empty list makes an object without colours that does not grow the image. The
+// list is declared sorted only when `may_be_sorted` and it is.
+std::uint16_t install_object(LCh_image& image, LCh_pixel_list& list, std::uint16_t sx,
+                             std::uint16_t sy, bool may_be_sorted, std::uint32_t illuminant,
+                             std::uint32_t observer, std::uint32_t render_mode,
+                             const char* function) {
     progress_range installing("Installing Object...", 1);
-    if (list.entries.empty())
-        return std::nullopt;
-    const std::uint32_t left = list.left + sx;
-    const std::uint32_t top = list.top + sy;
-    if (list.right + sx > 0xFFFE || list.bottom + sy > 0xFFFE)
+    const bool empty = list.entries.empty();
+    const std::uint32_t left = empty ? sx : list.left + sx;
+    const std::uint32_t top = empty ? sy : list.top + sy;
+    if (!empty && (list.right + sx > 0xFFFE || list.bottom + sy > 0xFFFE))
         error__report(function, "object too large for an LCh image");
     claim_object_id(image, function);
     const std::uint32_t origin_x = image.origin_x, origin_y = image.origin_y;
@@ -265,6 +265,8 @@ std::optional<std::uint16_t> install_object(LCh_image& image, LCh_pixel_list& li
     LCh_object& made = image_LCh__get_object(image, id);
     made.x = static_cast<std::uint16_t>(left);
     made.y = static_cast<std::uint16_t>(top);
+    if (empty)
+        return id;
     const std::uint64_t ox = origin_x == image_LCh_no_origin ? 0 : origin_x;
     const std::uint64_t oy = origin_y == image_LCh_no_origin ? 0 : origin_y;
     image.image_width = static_cast<std::uint16_t>(
@@ -275,11 +277,9 @@ std::optional<std::uint16_t> install_object(LCh_image& image, LCh_pixel_list& li
     return id;
 }
 
-// A copy of the object under a fresh id at the front of the image; none for an empty object.
+// A copy of the object under a fresh id at the front of the image.
 std::vector<std::uint16_t> duplicate_into(LCh_image& image, std::uint16_t id) {
     const LCh_object& source = image_LCh__get_object(image, id);
-    if (!has_pixels(source))
-        return {};
     LCh_object copy = image_LCh__duplicate_object(source);
     const std::uint16_t new_id = claim_object_id(image, separate_function);
     copy.object_id = new_id;
@@ -298,21 +298,6 @@ std::uint32_t hue_steps(const LCh_object& object) {
 }
 
 // ---- Automatic separation ---------------------------------------------------------------------
-
-bool formula_clusters(std::uint32_t formula) {
-    switch (formula) {
-    case difference_CIE_Lab:
-    case difference_CIE_Luv:
-    case difference_CIE_Luv_hue:
-    case difference_CMC_1_1:
-    case difference_CMC_2_1:
-        return true;
-    case difference_MS89:
-        return ms89__is_enabled();
-    default:
-        return false;
-    }
-}
 
 // A piece of a run that takes part in the clustering, relative to the source object.
 struct cluster_piece {
@@ -430,11 +415,10 @@ colour_coordinates mode_of(const cluster_input& input,
 }
 
 // One new object holding every pixel of the listed groups.
-std::optional<std::uint16_t> install_cluster(LCh_image& image, const cluster_input& input,
-                                             const std::vector<std::uint32_t>& groups,
-                                             std::uint16_t sx, std::uint16_t sy,
-                                             std::uint32_t illuminant, std::uint32_t observer,
-                                             std::uint32_t render_mode) {
+std::uint16_t install_cluster(LCh_image& image, const cluster_input& input,
+                              const std::vector<std::uint32_t>& groups, std::uint16_t sx,
+                              std::uint16_t sy, std::uint32_t illuminant, std::uint32_t observer,
+                              std::uint32_t render_mode) {
     std::uint64_t entries = 0;
     for (std::uint32_t g : groups)
         for (std::uint32_t m = 0; m < input.groups[g].member_count; ++m)
@@ -471,12 +455,6 @@ image_LCh__automatic_separation(float tolerance_value, std::uint32_t formula, LC
         warning__report(automatic_function, "the tolerance must be a number of 0 or more");
         return {};
     }
-    if (!formula_clusters(formula)) {
-        warning__report(automatic_function, "colour-difference formula " + std::to_string(formula) +
-                                                " (" + colour__difference_name(formula) +
-                                                ") cannot cluster colours");
-        return {};
-    }
     if (base_colour_generator__method_id("arithmetic_mode") == 0) {
         warning__report(automatic_function, "the base-colour method \"arithmetic_mode\" is not "
                                             "registered");
@@ -491,8 +469,11 @@ image_LCh__automatic_separation(float tolerance_value, std::uint32_t formula, LC
         progress_range initialising("Initialising Automatic Seperation...", 2);
         if (!has_pixels(source))
             return {};
+        // With an area the colours are those of its area-only separation; without, as stored.
         const colour_coordinates base =
-            base_for_request(source, illuminant, observer, marking, render_mode);
+            is_known_area(area)
+                ? base_for_request(source, illuminant, observer, marking, render_mode)
+                : source.base_LCh.coordinates;
         if (!initialising.step_and_continue())
             return {};
         if (!gather_colours(image, source, area, base, input) || !initialising.step_and_continue())
@@ -551,9 +532,8 @@ image_LCh__automatic_separation(float tolerance_value, std::uint32_t formula, LC
             method.restore();
             {
                 progress_range correcting("correcting base_colour...", 1);
-                if (std::optional<std::uint16_t> id = install_cluster(
-                        image, input, within, sx, sy, illuminant, observer, render_mode))
-                    made.add(*id);
+                made.add(install_cluster(image, input, within, sx, sy, illuminant, observer,
+                                         render_mode));
                 if (!correcting.step_and_continue())
                     return {};
             }
@@ -580,8 +560,6 @@ std::vector<std::uint16_t> image_LCh__separate_object(LCh_image& image, std::uin
     const bool use_colour = is_known_colour(request.colour);
     if (!use_area && !use_colour)
         return duplicate_into(image, object_id);
-    if (!has_pixels(source))
-        return {};
 
     const std::optional<prepared_area> area =
         use_area ? std::optional<prepared_area>(std::in_place, image, source, request.area)
@@ -589,7 +567,8 @@ std::vector<std::uint16_t> image_LCh__separate_object(LCh_image& image, std::uin
     // The criterion is applied as given to every object: nothing is stored back into it.
     const separation_colour& criterion = request.colour;
     const colour_coordinates base =
-        base_for_request(source, illuminant, observer, marking, render_mode);
+        use_colour ? source.base_LCh.coordinates
+                   : base_for_request(source, illuminant, observer, marking, render_mode);
     const bool keep_outside = (request.area.flags & separation_area_keep_outside) != 0;
     const bool changes = use_colour && separation_criteria__changes_colours(criterion);
 
@@ -633,13 +612,11 @@ std::vector<std::uint16_t> image_LCh__separate_object(LCh_image& image, std::uin
     if (!finished || !progress.step_and_continue())
         return {};
     const std::uint16_t sx = source.x, sy = source.y;
-    const std::optional<std::uint16_t> id = install_object(
-        image, list, sx, sy, !changes, illuminant, observer, render_mode, separate_function);
-    if (!id)
-        return {};
+    const std::uint16_t id = install_object(image, list, sx, sy, !changes, illuminant, observer,
+                                            render_mode, separate_function);
     if (changes)
-        image_LCh__get_object(image, *id).rgb_stale = true;
-    return {*id};
+        image_LCh__get_object(image, id).rgb_stale = true;
+    return {id};
 }
 
 std::vector<std::uint16_t>
@@ -650,9 +627,8 @@ image_LCh__separate_objects(LCh_image& image, const std::vector<std::uint16_t>& 
     for (std::uint16_t id : object_ids)
         for (std::uint16_t new_id : image_LCh__separate_object(image, id, request, illuminant,
                                                                observer, marking, render_mode)) {
-            if (image_LCh__object_colour_count(image, new_id) == 0)
-                image_LCh__delete_object(image, new_id);
-            else
+            // An object without colours stays in the image but not in the answer.
+            if (image_LCh__object_colour_count(image, new_id) != 0)
                 made.add(new_id);
         }
     return made.keep();

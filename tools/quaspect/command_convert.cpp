@@ -14,8 +14,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -54,12 +56,13 @@ int command__detect(const tool_options& options, const std::string& path) {
     if (options.json)
         std::printf("%s\n",
                     json__object({{"type", std::to_string(type)},
-                                  {"name", json__quote(image__type_name(type, true))},
+                                  {"name", json__quote(image__type_display_name(type))},
                                   {"short_name", json__quote(image__type_name(type, false))},
                                   {"extension", extension_json(type)}})
                         .c_str());
     else
-        std::printf("%s: type %u, %s\n", path.c_str(), type, image__type_name(type, true).c_str());
+        std::printf("%s: type %u, %s\n", path.c_str(), type,
+                    image__type_display_name(type).c_str());
     return 0;
 }
 
@@ -116,20 +119,21 @@ int command__convert(const tool_options& options, const convert_request& request
         }
         if (!done) {
             std::fprintf(stderr, "quaspect: %s could not be converted to %s\n",
-                         request.source.c_str(), image__type_name(type, true).c_str());
+                         request.source.c_str(), image__type_display_name(type).c_str());
             return 1;
         }
         if (options.json)
-            std::printf("%s\n", json__object({{"source", json__quote(request.source)},
-                                              {"source_type", std::to_string(source_type)},
-                                              {"destination", json__quote(request.destination)},
-                                              {"type", std::to_string(type)},
-                                              {"name", json__quote(image__type_name(type, true))}})
-                                    .c_str());
+            std::printf("%s\n",
+                        json__object({{"source", json__quote(request.source)},
+                                      {"source_type", std::to_string(source_type)},
+                                      {"destination", json__quote(request.destination)},
+                                      {"type", std::to_string(type)},
+                                      {"name", json__quote(image__type_display_name(type))}})
+                            .c_str());
         else
             std::printf("%s (%s) -> %s (%s)\n", request.source.c_str(),
-                        image__type_name(source_type, true).c_str(), request.destination.c_str(),
-                        image__type_name(type, true).c_str());
+                        image__type_display_name(source_type).c_str(), request.destination.c_str(),
+                        image__type_display_name(type).c_str());
         return 0;
     });
 }
@@ -144,10 +148,20 @@ int command__reduce(const tool_options& options, const std::string& source,
         return tool_exit_usage;
     return tool__with_library("the image could not be reduced", [&] {
         image_generic image;
-        if (!convert_from(source, image, {}) || !image_generic__reduce_to_8_bit(image) ||
-            !image_generic__write(image, destination)) {
+        if (!convert_from(source, image, {})) {
+            std::fprintf(stderr, "quaspect: %s could not be read as an image\n", source.c_str());
+            return 1;
+        }
+        if (!image_generic__reduce_to_8_bit(image)) {
             std::fprintf(stderr, "quaspect: %s could not be reduced to 255 colours\n",
                          source.c_str());
+            return 1;
+        }
+        errno = 0;
+        if (!image_generic__write(image, destination)) {
+            const int cause = errno;
+            std::fprintf(stderr, "quaspect: %s could not be written%s%s\n", destination.c_str(),
+                         cause != 0 ? ": " : "", cause != 0 ? std::strerror(cause) : "");
             return 1;
         }
         const std::set<std::uint8_t> used(image.pixels.begin(), image.pixels.end());

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <new>
 
 int tool__with_library(const std::string& what, const std::function<int()>& operation) {
     CoInitialize(nullptr);
@@ -16,6 +17,8 @@ int tool__with_library(const std::string& what, const std::function<int()>& oper
     } catch (const E_tanagrin_error& error) {
         std::fprintf(stderr, "quaspect: %s: [%s] %s\n", what.c_str(), error.function().c_str(),
                      error.message().c_str());
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "quaspect: %s: out of memory\n", what.c_str());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "quaspect: %s: %s\n", what.c_str(), error.what());
     }

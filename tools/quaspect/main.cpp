@@ -16,6 +16,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <new>
 #include <string>
 
 namespace {
@@ -131,6 +132,8 @@ int main(int argc, char** argv) {
             }
         }
         return run();
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "quaspect: out of memory\n");
     } catch (const std::exception& error) {
         std::fprintf(stderr, "quaspect: %s\n", error.what());
     } catch (...) {

@@ -32,6 +32,12 @@ void set_message(char* message, const char* text) {
 }
 
 bool refuse_size(std::uint64_t width, std::uint64_t height, char* message) {
+    if (width == 0 || height == 0) {
+        std::snprintf(message, message_bytes, "the image is %llu x %llu pixels: it has no pixels",
+                      static_cast<unsigned long long>(width),
+                      static_cast<unsigned long long>(height));
+        return true;
+    }
     if (width > image_generic_max_side || height > image_generic_max_side) {
         std::snprintf(message, message_bytes,
                       "the image is %llu x %llu pixels; sides beyond 65,535 pixels are refused",

@@ -61,7 +61,9 @@ TEST_F(Progress, StepSizesFollowTheStepCount) {
     };
     const step_case cases[] = {
         {0, 1, 100.0}, // no steps counts as one step
-        {1, 1, 100.0}, {4, 1, 25.0}, {10, 3, 30.0}, {8, -1, -12.5}, {3, 2, 200.0 / 3.0},
+        {1, 1, 100.0},       {4, 1, 25.0}, {10, 3, 30.0},
+        {3, 2, 200.0 / 3.0}, {8, -1, 0.0}, // the percentage never goes back
+        {4, 9, 100.0},                     // nor passes the end
     };
     for (const step_case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.steps << " steps, advance " << c.advance);
@@ -161,6 +163,46 @@ TEST_F(Progress, NestedRangeSubdividesOneStepOfTheEnclosingRange) {
     EXPECT_NE(output.find("Outer: 35.00% \r\nOuter: 75.00% \r"), std::string::npos) << output;
     EXPECT_EQ(output.substr(output.size() - 17), "Outer: Complete.\n");
     EXPECT_EQ(output.find("ignored"), std::string::npos);
+}
+
+// Ranges that take more steps and nested ranges than they announced, as an image import does:
+// every line the user sees stays within 0 to 100 % and never goes back.
+TEST_F(Progress, OverfullRangesStayWithinTheWholeAndNeverGoBack) {
+    testing::internal::CaptureStdout();
+    {
+        progress_range import("Importing...", 2);
+        fake_seconds += 1;
+        for (int object = 0; object < 3; ++object) {
+            progress_range install("Installing New Object...", 3);
+            {
+                progress_range sorting("Sorting Colours...", 1);
+                sorting.step();
+            }
+            install.step();
+            for (int part = 0; part < 4; ++part) {
+                progress_range replacing("Replacing Base Colour...", 5);
+                for (int hue = 0; hue < 8; ++hue)
+                    replacing.step();
+            }
+            install.step();
+            install.step();
+            import.step();
+        }
+    }
+    const std::string output = testing::internal::GetCapturedStdout();
+    std::vector<double> shown;
+    for (std::size_t at = output.find("% \r"); at != std::string::npos;
+         at = output.find("% \r", at + 1))
+        shown.push_back(std::stod(output.substr(output.rfind(' ', at) + 1)));
+    ASSERT_GT(shown.size(), 10u) << output;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_LE(shown[i], 100.0);
+        if (i > 0) {
+            EXPECT_GE(shown[i], shown[i - 1]);
+        }
+    }
+    EXPECT_EQ(output.substr(output.size() - 24), "Importing...: Complete.\n");
 }
 
 TEST_F(Progress, TitledNestedRangeShowsItsOwnTitle) {

@@ -236,6 +236,58 @@ TEST_F(ImageLChSeparation, ReplacedComponentsRecolourTheAreaAndKeepOutsideKeepsT
     }
 }
 
+TEST_F(ImageLChSeparation, ASelectionOfNoPixelsMakesAnObjectWithoutColours) {
+    LCh_image image = image_LCh__new();
+    const std::uint16_t id = textured_object(image, 8, 4, three_colour_texture);
+    image_LCh__get_object(image, id).x = 2;
+    image_LCh__get_object(image, id).y = 1;
+    const std::uint16_t width = image.image_width, height = image.image_height;
+    separation_request outside;
+    outside.area = separation_criteria__square(100, 100, 5);
+    separation_request no_colour;
+    no_colour.colour = separation_criteria__LCh_box({90, 0, -3.2f}, {100, 100, 3.2f});
+    for (const separation_request& request : {outside, no_colour}) {
+        const std::vector<std::uint16_t> made = separate(image, id, request);
+        ASSERT_EQ(made.size(), 1u);
+        EXPECT_EQ(image_LCh__object_colour_count(image, made[0]), 0u);
+        EXPECT_EQ(image_LCh__object_pixel_count(image, made[0]), 0u);
+        EXPECT_EQ(image_LCh__get_object(image, made[0]).x, 2u);
+        EXPECT_EQ(std::tie(image.image_width, image.image_height), std::tie(width, height));
+    }
+    EXPECT_EQ(image.objects.size(), 3u);
+}
+
+TEST_F(ImageLChSeparation, ColourCriteriaSeeTheStoredColoursUnderAnyIlluminant) {
+    LCh_image image = image_LCh__new();
+    const std::uint16_t id = textured_object(image, 40, 30, three_colour_texture);
+    const pixel_colours before = pixels_of(image_LCh__get_object(image, id));
+    constexpr std::uint32_t illuminant_A = 3;
+    // Lightness 40 as stored: every third column.
+    const separation_colour L_40 =
+        separation_criteria__LCh_box({39.9f, 0, -3.2f}, {40.1f, 100, 3.2f});
+    struct row {
+        const char* name;
+        separation_area area;
+    };
+    const row rows[] = {{"colour only", separation_criteria__no_area()},
+                        {"area and colour", separation_criteria__square(0, 0, 100)}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        separation_request request;
+        request.area = r.area;
+        request.colour = L_40;
+        const std::vector<std::uint16_t> made =
+            image_LCh__separate_object(image, id, request, illuminant_A, test_observer, false, 5);
+        ASSERT_EQ(made.size(), 1u);
+        const pixel_colours pixels = pixels_of(image_LCh__get_object(image, made[0]));
+        EXPECT_EQ(pixels.size(), 14u * 30);
+        for (const auto& [at, colour] : pixels) {
+            EXPECT_EQ(at.first % 3, 0u);
+            expect_same_colour(colour, before.at(at));
+        }
+    }
+}
+
 TEST_F(ImageLChSeparation, NoCriterionDuplicatesUnderAFreshId) {
     LCh_image image = image_LCh__new();
     const std::uint16_t first = textured_object(image, 8, 4, three_colour_texture);
@@ -275,9 +327,9 @@ TEST_F(ImageLChSeparation, ColourDifferenceAppliesTheSameRequestToEveryObject) {
         const std::vector<std::uint16_t> made = image_LCh__separate_objects(
             image, {a, b, empty_source}, request, test_illuminant, test_observer, false, 5);
         // The grey object lies within 3 of its own base when not inverted, and has no colour
-        // beyond it when inverted: that result is left out and not kept in the image.
+        // beyond it when inverted: that result is left out of the answer but stays in the image.
         EXPECT_EQ(made.size(), invert ? 2u : 3u);
-        EXPECT_EQ(image.objects.size(), objects_before + made.size());
+        EXPECT_EQ(image.objects.size(), objects_before + 3);
         for (std::size_t i = 0; i < 2; ++i) {
             const LCh_object& source = image_LCh__get_object(image, i == 0 ? a : b);
             std::uint32_t expected = 0;
@@ -376,27 +428,51 @@ TEST_F(ImageLChSeparation, AutomaticColourCriterionSeparatesOnlyTheArea) {
     EXPECT_EQ(counts, (std::multiset<std::uint32_t>{180, 300}));
 }
 
-TEST_F(ImageLChSeparation, AutomaticSeparationRefusesWhatCannotCluster) {
+TEST_F(ImageLChSeparation, AutomaticSeparationTakesEveryFormula) {
     ASSERT_FALSE(ms89__is_enabled());
+    // One lightness and chroma; hue 0 on half the pixels, +1 and -1 on a quarter each.
+    const auto three_hues = [](int x, int) {
+        return colour_coordinates{50.0f, 20.0f, x < 20 ? 0.0f : x < 30 ? 1.0f : -1.0f};
+    };
+    struct row {
+        std::uint32_t formula;
+        std::multiset<std::uint32_t> clusters; // pixel counts
+    };
+    const std::vector<row> rows = {
+        {difference_CIE_Lab, {600, 300, 300}},
+        // Signed Delta H from hue 0: -19.2 for hue -1 lies within 5, +19.2 for hue +1 does not.
+        {difference_CIE_Lab_hue, {900, 300}},
+        // Differences that are always 0: every colour in one cluster.
+        {difference_CMC_l_c, {1200}},
+        {difference_MS89, {1200}},
+        {99, {1200}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.formula);
+        LCh_image image = image_LCh__new();
+        const std::uint16_t id = textured_object(image, 40, 30, three_hues);
+        std::multiset<std::uint32_t> clusters;
+        for (std::uint16_t made : automatic(image, id, 5.0f, r.formula))
+            clusters.insert(image_LCh__object_pixel_count(image, made));
+        EXPECT_EQ(clusters, r.clusters);
+    }
+}
+
+TEST_F(ImageLChSeparation, AutomaticSeparationRefusesANegativeTolerance) {
     struct row {
         float tolerance;
-        std::uint32_t formula;
         const char* warning;
     };
     const std::vector<row> rows = {
-        {-1.0f, difference_CIE_Lab, "the tolerance must be a number of 0 or more"},
-        {std::numeric_limits<float>::quiet_NaN(), difference_CIE_Lab, "the tolerance must be"},
-        {5.0f, difference_CIE_Lab_hue, "cannot cluster colours"},
-        {5.0f, difference_CMC_l_c, "cannot cluster colours"},
-        {5.0f, 99, "cannot cluster colours"},
-        {5.0f, difference_MS89, "cannot cluster colours"},
+        {-1.0f, "the tolerance must be a number of 0 or more"},
+        {std::numeric_limits<float>::quiet_NaN(), "the tolerance must be"},
     };
     LCh_image image = image_LCh__new();
     const std::uint16_t id = textured_object(image, 40, 30, four_regions);
     for (const row& r : rows) {
-        SCOPED_TRACE(r.formula);
+        SCOPED_TRACE(r.tolerance);
         testing::internal::CaptureStdout();
-        const std::vector<std::uint16_t> made = automatic(image, id, r.tolerance, r.formula);
+        const std::vector<std::uint16_t> made = automatic(image, id, r.tolerance);
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_TRUE(made.empty());
         EXPECT_NE(out.find("image_LCh__automatic_separation"), std::string::npos) << out;

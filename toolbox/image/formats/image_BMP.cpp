@@ -353,7 +353,8 @@ bool image_bmp__build_from_image_generic(const image_generic& image, std::string
         if (dropped)
             warning__report(function,
                             printf_text("Colour indices of %u and above written as 0", entries));
-        bits = colours <= 2 ? 1 : colours <= 16 ? 4 : 8;
+        const bool black_and_white = image.colour_style == image_generic_black_and_white;
+        bits = black_and_white || colours <= 2 ? 1 : colours <= 16 ? 4 : 8;
     }
 
     const std::uint64_t row_bytes = (std::uint64_t{w} * bits + 31) / 32 * 4;

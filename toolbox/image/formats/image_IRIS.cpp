@@ -15,6 +15,9 @@ namespace {
 
 constexpr std::uint32_t iris_magic = 474;
 constexpr std::size_t iris_header_bytes = 512;
+constexpr std::size_t iris_header_fields_bytes = 12;
+// Images up to this size read from any file that holds their header, their missing part zero.
+constexpr std::uint64_t iris_small_pixel_bytes = 64 << 10;
 
 std::uint32_t be16(const std::vector<std::uint8_t>& b, std::size_t at) {
     return std::uint32_t{b[at]} << 8 | b[at + 1];
@@ -71,38 +74,59 @@ bool image_Iris_RGB__read_from_stream(file_stream& stream, std::string_view name
         warning__report(name, message);
         return false;
     };
-    if (bytes.size() < iris_header_bytes)
+    // The header fields end at byte 12; data missing after them reads as a truncated image.
+    if (bytes.size() < iris_header_fields_bytes)
         return refuse("error in header info");
     if (be16(bytes, 0) != iris_magic)
         return refuse("bad magic number");
-    const std::uint32_t storage = bytes[2];
     if (bytes[3] != 1)
         return refuse("image must have 1 byte per pix chan");
-    if (storage > 1)
-        return refuse("Unknown IRIS storage " + std::to_string(storage));
-    if (be32(bytes, 104) != 0)
-        return refuse("IRIS colour-map files are not supported");
+    // Storage 1 is run-length; every other code is read as verbatim. The colour-map field is
+    // not looked at: its images read as ordinary ones.
+    const bool rle = bytes[2] == 1;
+    // The z size decides the channels whatever the dimension; a lower dimension may leave the
+    // sizes it does not use at 0.
     const std::uint32_t dimension = be16(bytes, 4);
     const std::uint32_t width = be16(bytes, 6);
-    const std::uint32_t height = dimension == 1 ? 1 : be16(bytes, 8);
-    const std::uint32_t channels = dimension <= 2 ? 1 : be16(bytes, 10);
+    const std::uint32_t height = dimension < 2 && be16(bytes, 8) == 0 ? 1 : be16(bytes, 8);
+    const std::uint32_t channels = dimension < 3 && be16(bytes, 10) == 0 ? 1 : be16(bytes, 10);
     if (width == 0 || height == 0 || channels == 0)
         return refuse("IRIS image has no pixels");
     if (!image_generic__size_is_acceptable(width, height))
         return refuse("IRIS image is too large");
-    const bool rle = storage == 1;
     const std::uint64_t rows = std::uint64_t{height} * channels;
     if (rle && iris_header_bytes + 8 * rows > bytes.size())
         return refuse("error reading scanline tables");
-    const std::uint32_t used = std::min<std::uint32_t>(channels, 4);
     const bool colour = channels >= 3;
     const std::uint32_t planes = colour ? 3 : 1;
     const std::uint64_t pixel_bytes = image_generic__pixel_bytes(
         width, height, colour ? image_generic_24_bit : image_generic_8_bit);
-    // A run-length row turns two bytes into at most 127 pixels; verbatim data must be at least
-    // half there.
-    if (!image_generic__plausible_for_file(pixel_bytes, bytes.size() - iris_header_bytes,
-                                           rle ? 128 : 2))
+
+    // What the file can produce of the channels that are kept, before anything is allocated: the
+    // verbatim bytes present, or what each row's bytes can expand to (at most 127 pixels from a
+    // two-byte run).
+    std::uint64_t producible = 0;
+    for (std::uint32_t z = 0; z < planes; ++z) {
+        if (!rle) {
+            const std::uint64_t start = iris_header_bytes + std::uint64_t{z} * height * width;
+            const std::uint64_t end = start + std::uint64_t{height} * width;
+            producible += std::clamp<std::uint64_t>(bytes.size(), start, end) - start;
+            continue;
+        }
+        for (std::uint32_t y = 0; y < height; ++y) {
+            const std::size_t entry = y + std::size_t{z} * height;
+            const std::uint32_t offset = be32(bytes, iris_header_bytes + 4 * entry);
+            const std::uint32_t length = be32(bytes, iris_header_bytes + 4 * (rows + entry));
+            if (length > 2 * std::uint64_t{width} + 10)
+                return refuse("rlebuf too small (corrupt image file?)");
+            const std::uint64_t have =
+                offset < bytes.size() ? std::min<std::uint64_t>(length, bytes.size() - offset) : 0;
+            producible += std::min<std::uint64_t>(width, have / 2 * 127);
+        }
+    }
+    // A damaged file still reads with its missing part zero, as long as the file produces at
+    // least half of the image or the image is small.
+    if (!image_generic__plausible_for_file(pixel_bytes, producible, 2, iris_small_pixel_bytes))
         return refuse("IRIS file of " + std::to_string(bytes.size()) + " bytes cannot hold " +
                       std::to_string(width) + " x " + std::to_string(height) + " pixels");
 
@@ -116,15 +140,13 @@ bool image_Iris_RGB__read_from_stream(file_stream& stream, std::string_view name
                                        : "Loading Greyscale IRIS image data...",
                                 height);
         for (std::uint32_t y = 0; y < height; ++y) {
-            for (std::uint32_t z = 0; z < used && z < planes; ++z) {
+            for (std::uint32_t z = 0; z < planes; ++z) {
                 std::fill(row.begin(), row.end(), std::uint8_t{0});
                 if (rle) {
                     const std::size_t entry = y + std::size_t{z} * height;
                     const std::uint32_t offset = be32(bytes, iris_header_bytes + 4 * entry);
                     const std::uint32_t length =
                         be32(bytes, iris_header_bytes + 4 * (rows + entry));
-                    if (length > 2 * std::uint64_t{width} + 10)
-                        return refuse("rlebuf too small (corrupt image file?)");
                     const std::size_t start = std::min<std::size_t>(offset, bytes.size());
                     const std::size_t have = std::min<std::size_t>(length, bytes.size() - start);
                     if (!expand_row(std::span(bytes).subspan(start, have), row))
@@ -236,8 +258,8 @@ bool image_Iris_RGB__build_from_image_generic(const image_generic& image,
         return false;
     }
     const std::uint32_t w = image.width, h = image.height;
-    const bool grey = image.colour_style == image_generic_greyscale ||
-                      image.colour_style == image_generic_black_and_white;
+    // Only full colour keeps three channels; every other style is written as one grey channel.
+    const bool grey = image.colour_style != image_generic_full_colour;
     const std::uint32_t channels = grey ? 1 : 3;
     std::vector<std::uint8_t> out(iris_header_bytes + 8 * std::size_t{h} * channels, 0);
     put16(out, 0, iris_magic);

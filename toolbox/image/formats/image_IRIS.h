@@ -20,8 +20,9 @@ bool image_Iris_RGB__build_image_generic(std::string_view file_name, image_gener
 bool image_Iris_RGB__read_from_stream(file_stream& stream, std::string_view name,
                                       image_generic& image);
 
-// Writes the image as a run-length IRIS file (grey for greyscale and black-and-white images,
-// else red, green and blue) through a temporary file that replaces the target only on success.
+// Writes the image as a run-length IRIS file (red, green and blue for a full-colour image, one
+// grey channel for every other colour style) through a temporary file that replaces the target
+// only on success.
 bool image_Iris_RGB__build_from_image_generic(const image_generic& image,
                                               std::string_view file_name);
 

@@ -209,8 +209,15 @@ bool image_LCh__to_image_generic(LCh_image& image, image_generic& generic,
     const image_generic_rgb background{image_generic__byte(options.background[0]),
                                        image_generic__byte(options.background[1]),
                                        image_generic__byte(options.background[2])};
-    if (!image_generic__create(generic, image.image_width, image.image_height, background)) {
+    if (image.image_width == 0 || image.image_height == 0) {
         warning__report("image_LCh__to_image_generic", "LCh image has no pixels");
+        return false;
+    }
+    if (!image_generic__create(generic, image.image_width, image.image_height, background)) {
+        warning__report("image_LCh__to_image_generic",
+                        "LCh image of " + std::to_string(image.image_width) + " x " +
+                            std::to_string(image.image_height) + " pixels is larger than the " +
+                            std::to_string(image_generic_max_pixels) + " pixels an image can hold");
         return false;
     }
     image_LCh_render_options render;

@@ -110,9 +110,8 @@ bool convert_to(const image_generic& image, std::string_view file_name, std::uin
     case image_type_XYZ:
     case image_type_XYZ_colour_reduced:
     case image_type_XYZ_full_colour:
-        written = image_XYZ__build_from_image_generic(image, image.file_name.value_or(""),
-                                                      file_name, image.source_format, type,
-                                                      options);
+        written = image_XYZ__build_from_image_generic(
+            image, image.file_name.value_or(""), file_name, image.source_format, type, options);
         break;
     case image_type_generic_8:
     case image_type_generic_24:
@@ -127,6 +126,7 @@ bool convert_to(const image_generic& image, std::string_view file_name, std::uin
         written = image_bmp__build_from_image_generic(image, file_name, type);
         break;
     case image_type_IRIS:
+    case image_type_IRIS_bitmap:
     case image_type_IRIS_RLE:
         written = image_Iris_RGB__build_from_image_generic(image, file_name);
         break;

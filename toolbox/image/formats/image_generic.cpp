@@ -13,9 +13,9 @@ std::uint64_t image_generic__pixel_bytes(std::uint64_t width, std::uint64_t heig
 }
 
 bool image_generic__plausible_for_file(std::uint64_t pixel_bytes, std::uint64_t file_bytes,
-                                       std::uint64_t max_expansion) {
-    return pixel_bytes <= image_generic_small_pixel_bytes ||
-           pixel_bytes / max_expansion <= file_bytes;
+                                       std::uint64_t max_expansion,
+                                       std::uint64_t small_pixel_bytes) {
+    return pixel_bytes <= small_pixel_bytes || pixel_bytes / max_expansion <= file_bytes;
 }
 
 bool image_generic__create(image_generic& image, std::uint32_t width, std::uint32_t height,

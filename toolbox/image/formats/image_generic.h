@@ -65,12 +65,13 @@ bool image_generic__size_is_acceptable(std::uint64_t width, std::uint64_t height
 std::uint64_t image_generic__pixel_bytes(std::uint64_t width, std::uint64_t height,
                                          std::uint32_t depth_kind);
 // Whether a file of `file_bytes` can plausibly decode to `pixel_bytes` when its coding expands
-// data at most `max_expansion` times. Images up to image_generic_small_pixel_bytes always pass, so
-// a damaged file still reads with its missing area zero; a tiny file announcing a huge image
-// does not make the reader reserve hundreds of megabytes.
+// data at most `max_expansion` times. Images up to `small_pixel_bytes` always pass, so a damaged
+// file still reads with its missing area zero; a tiny file announcing a huge image does not make
+// the reader reserve hundreds of megabytes.
 inline constexpr std::uint64_t image_generic_small_pixel_bytes = 64ull << 20;
-bool image_generic__plausible_for_file(std::uint64_t pixel_bytes, std::uint64_t file_bytes,
-                                       std::uint64_t max_expansion);
+bool image_generic__plausible_for_file(
+    std::uint64_t pixel_bytes, std::uint64_t file_bytes, std::uint64_t max_expansion,
+    std::uint64_t small_pixel_bytes = image_generic_small_pixel_bytes);
 
 // Device values as the generic image stores them: clamped to 0..255, so 256 stays white.
 inline std::uint8_t image_generic__byte(std::int64_t value) {

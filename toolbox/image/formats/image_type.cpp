@@ -301,6 +301,14 @@ std::string image__type_name(std::uint32_t type, bool long_form) {
     return long_form ? row(type).long_name : row(type).short_name;
 }
 
+std::string image__type_display_name(std::uint32_t type) {
+    std::string name;
+    for (const char* c = row(type).long_name; *c != '\0'; ++c)
+        if (*c != ' ' || (!name.empty() && name.back() != ' '))
+            name += *c;
+    return name;
+}
+
 std::optional<std::string> image__type_extension(std::uint32_t type) {
     const char* extension = row(type).extension;
     if (extension == nullptr)

@@ -42,6 +42,9 @@ std::uint32_t image__detect_type_of_bytes(std::span<const std::uint8_t> bytes);
 // "<Unknown>" for 0 and above 60; else the long name ("XYZ        (Full Colour)") or the short
 // one ("XYZ").
 std::string image__type_name(std::uint32_t type, bool long_form);
+// The long name as people read it: the blanks that align the table's columns become one
+// ("XYZ (Full Colour)").
+std::string image__type_display_name(std::uint32_t type);
 // The default extension without the point; none for 0 and above 60.
 std::optional<std::string> image__type_extension(std::uint32_t type);
 // The name unchanged when it already ends in the type's extension, else with "." and the

@@ -455,6 +455,19 @@ TEST(image_BMP_write, headers_by_colours_used) {
     EXPECT_EQ(u32_at(r.bytes, 46), 2u);
     EXPECT_EQ(r.bytes.size(), 54u + 8 + 2 * 4);
 
+    // Black and white: 1 bit whatever the colour count; the table keeps its 10 colours and the
+    // pixels their new index's low bit.
+    image_generic black_and_white = eight_bit(9, 1, 10);
+    black_and_white.colour_style = image_generic_black_and_white;
+    black_and_white.pixels = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+    r = write(black_and_white, image_type_BMP_8);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(u16_at(r.bytes, 28), 1u);
+    EXPECT_EQ(u32_at(r.bytes, 46), 10u);
+    EXPECT_EQ(r.bytes.size(), 54u + 40 + 4);
+    EXPECT_EQ(r.bytes.at(94), 0b01010101);
+    EXPECT_EQ(r.bytes.at(95), 0b00000000);
+
     // 3 x 2 at 24 bits: rows of 9 bytes padded to 12, 78 bytes, whatever BMP type was asked.
     image_generic rgb;
     ASSERT_TRUE(image_generic__create(rgb, 3, 2, {10, 20, 30}));

@@ -162,13 +162,11 @@ TEST(image_IRIS, truncated_and_refused_files) {
         return b;
     };
     const refusal cases[] = {
-        {"short header", bytes_t(100, 0), "error in header info"},
+        {"header fields cut short", with(1, false, [](bytes_t& b) { b.resize(11); }),
+         "error in header info"},
         {"magic", with(1, false, [](bytes_t& b) { b[1] = 0; }), "bad magic number"},
         {"two bytes per channel", with(1, false, [](bytes_t& b) { b[3] = 2; }),
          "image must have 1 byte per pix chan"},
-        {"storage 2", with(1, false, [](bytes_t& b) { b[2] = 2; }), "Unknown IRIS storage 2"},
-        {"colour map", with(1, false, [](bytes_t& b) { be32(b, 104, 1); }),
-         "IRIS colour-map files are not supported"},
         {"zero width", with(3, false, [](bytes_t& b) { be16(b, 6, 0); }),
          "IRIS image has no pixels"},
         {"zero channels", with(3, false, [](bytes_t& b) { be16(b, 10, 0); }),
@@ -180,6 +178,25 @@ TEST(image_IRIS, truncated_and_refused_files) {
         {"verbatim, tiny file, huge image",
          with(3, false, [](bytes_t& b) { be16(b, 6, 16384), be16(b, 8, 16384); }),
          "IRIS file of 530 bytes cannot hold 16384 x 16384 pixels"},
+        {"verbatim, 572 bytes, 253 x 65533",
+         with(1, false,
+              [](bytes_t& b) {
+                  b.resize(572);
+                  be16(b, 6, 253), be16(b, 8, 65533);
+              }),
+         "IRIS file of 572 bytes cannot hold 253 x 65533 pixels"},
+        {"run-length, rows beyond the file",
+         with(1, true,
+              [](bytes_t& b) {
+                  b.assign(512 + 8 * 1000, 0);
+                  be16(b, 0, 474), b[2] = b[3] = 1;
+                  be16(b, 4, 2), be16(b, 6, 4000), be16(b, 8, 1000), be16(b, 10, 1);
+                  for (std::size_t entry = 0; entry < 1000; ++entry) {
+                      be32(b, 512 + 4 * entry, 0x10000);
+                      be32(b, 512 + 4 * (1000 + entry), 100);
+                  }
+              }),
+         "IRIS file of 8512 bytes cannot hold 4000 x 1000 pixels"},
         {"run-length, tables only, huge image",
          with(1, true,
               [](bytes_t& b) {
@@ -199,6 +216,70 @@ TEST(image_IRIS, truncated_and_refused_files) {
     }
 }
 
+TEST(image_IRIS, reads_what_the_header_allows) {
+    struct accepted {
+        const char* name;
+        bytes_t bytes;
+        bool colour;
+        std::uint32_t height;
+        bool truncated;
+    };
+    auto with = [](std::uint32_t channels, bool rle, auto change) {
+        bytes_t b = make_iris(channels, rle);
+        change(b);
+        return b;
+    };
+    const accepted cases[] = {
+        {"storage code 2 reads as verbatim", with(3, false, [](bytes_t& b) { b[2] = 2; }), true, H,
+         false},
+        {"colour-map field", with(3, true, [](bytes_t& b) { be32(b, 104, 1); }), true, H, false},
+        {"dimension 2, z size 3", with(3, false, [](bytes_t& b) { be16(b, 4, 2); }), true, H,
+         false},
+        {"dimension 1, sizes left 0",
+         with(1, false, [](bytes_t& b) { be16(b, 4, 1), be16(b, 8, 0), be16(b, 10, 0); }), false, 1,
+         false},
+        {"header fields only", with(3, false, [](bytes_t& b) { b.resize(200); }), true, H, true},
+    };
+    for (const accepted& c : cases) {
+        SCOPED_TRACE(c.name);
+        const read_result r = read_bytes(c.bytes);
+        ASSERT_TRUE(r.ok) << r.messages;
+        EXPECT_EQ(r.messages, c.truncated ? "\n***** WARNING: [memory.rgb]: 'File appears to be "
+                                            "truncated.'.\n"
+                                          : "");
+        ASSERT_EQ(r.image.width, W);
+        ASSERT_EQ(r.image.height, c.height);
+        EXPECT_EQ(r.image.depth_kind, c.colour ? image_generic_24_bit : image_generic_8_bit);
+        for (std::uint32_t y = 0; y < c.height; ++y)
+            for (std::uint32_t x = 0; x < W; ++x) {
+                const image_generic_rgb rgb = image_generic__pixel(r.image, x, y);
+                for (std::uint32_t z = 0; z < 3; ++z) {
+                    // A one-row image holds the first stored row, the bottom one of W x H.
+                    const std::uint8_t expected =
+                        c.truncated ? 0 : value(c.colour ? z : 0, x, y + H - c.height);
+                    ASSERT_EQ(rgb[z], expected) << x << "," << y;
+                }
+            }
+    }
+
+    // Rows may share their run-length data: a large one-colour image from a small file.
+    constexpr std::uint32_t wide = 1000, tall = 300;
+    bytes_t b(512 + 8 * tall, 0);
+    be16(b, 0, 474), b[2] = b[3] = 1;
+    be16(b, 4, 2), be16(b, 6, wide), be16(b, 8, tall), be16(b, 10, 1);
+    const std::size_t row = b.size();
+    for (std::uint32_t left = wide; left > 0; left -= std::min(left, 127u))
+        b.insert(b.end(), {static_cast<std::uint8_t>(std::min(left, 127u)), 42});
+    b.push_back(0);
+    for (std::uint32_t y = 0; y < tall; ++y) {
+        be32(b, 512 + 4 * y, static_cast<std::uint32_t>(row));
+        be32(b, 512 + 4 * (tall + y), static_cast<std::uint32_t>(b.size() - row));
+    }
+    const read_result r = read_bytes(b);
+    ASSERT_TRUE(r.ok) << r.messages;
+    EXPECT_EQ(r.image.pixels, bytes_t(std::size_t{wide} * tall, 42));
+}
+
 TEST(image_IRIS, writes_colour_and_grey) {
     image_generic rgb;
     ASSERT_TRUE(image_generic__create(rgb, W, H, {0, 0, 0}));
@@ -207,10 +288,19 @@ TEST(image_IRIS, writes_colour_and_grey) {
             for (std::uint32_t z = 0; z < 3; ++z)
                 rgb.pixels[3 * (y * W + x) + z] = value(z, x, y);
     const std::string path = (quaspect_test::home() / "written.rgb").string();
-    testing::internal::CaptureStdout();
-    ASSERT_TRUE(convert_to(rgb, path, image_type_IRIS_RLE, image_convert_options{}));
-    testing::internal::GetCapturedStdout();
-    std::string text = quaspect_test::read_file(path);
+    // Every IRIS type is written in the run-length form.
+    std::string text;
+    for (std::uint32_t type : {image_type_IRIS, image_type_IRIS_bitmap, image_type_IRIS_RLE}) {
+        SCOPED_TRACE(type);
+        const std::string typed = path + std::to_string(type);
+        testing::internal::CaptureStdout();
+        const bool written = convert_to(rgb, typed, type, image_convert_options{});
+        const std::string messages = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(written) << messages;
+        if (text.empty())
+            text = quaspect_test::read_file(typed);
+        EXPECT_EQ(quaspect_test::read_file(typed), text);
+    }
     bytes_t b(text.begin(), text.end());
     EXPECT_EQ(get16(b, 0), 474u);
     EXPECT_EQ(b[2], 1);
@@ -223,25 +313,31 @@ TEST(image_IRIS, writes_colour_and_grey) {
     EXPECT_EQ(get32(b, 512 + 24), 5u);      // 3 literals: count, 3 bytes, end
     image_generic back;
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(convert_from(path, back, image_convert_options{}));
+    const bool read = convert_from(path + std::to_string(image_type_IRIS), back, {});
     testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(read);
     EXPECT_EQ(back.pixels, rgb.pixels);
 
-    // Greyscale: one channel of (79 R + 156 G + 21 B) >> 8.
-    image_generic grey = rgb;
-    grey.colour_style = image_generic_greyscale;
-    testing::internal::CaptureStdout();
-    ASSERT_TRUE(image_Iris_RGB__build_from_image_generic(grey, path));
-    testing::internal::GetCapturedStdout();
-    text = quaspect_test::read_file(path);
-    b.assign(text.begin(), text.end());
-    EXPECT_EQ(get16(b, 4), 2u);
-    EXPECT_EQ(get16(b, 10), 1u);
-    const read_result r = read_bytes(b);
-    ASSERT_TRUE(r.ok);
-    const std::uint32_t expected =
-        (79 * value(0, 2, 0) + 156 * value(1, 2, 0) + 21 * value(2, 2, 0)) >> 8;
-    EXPECT_EQ(r.image.pixels[2], expected);
+    // Every style but full colour: one channel of (79 R + 156 G + 21 B) >> 8.
+    for (std::uint32_t style :
+         {image_generic_greyscale, image_generic_black_and_white, image_generic_colour_reduced}) {
+        SCOPED_TRACE(style);
+        image_generic grey = rgb;
+        grey.colour_style = style;
+        testing::internal::CaptureStdout();
+        const bool written = image_Iris_RGB__build_from_image_generic(grey, path);
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(written);
+        text = quaspect_test::read_file(path);
+        b.assign(text.begin(), text.end());
+        EXPECT_EQ(get16(b, 4), 2u);
+        EXPECT_EQ(get16(b, 10), 1u);
+        const read_result r = read_bytes(b);
+        ASSERT_TRUE(r.ok);
+        const std::uint32_t expected =
+            (79 * value(0, 2, 0) + 156 * value(1, 2, 0) + 21 * value(2, 2, 0)) >> 8;
+        EXPECT_EQ(r.image.pixels[2], expected);
+    }
 
     image_generic mapped;
     mapped.width = 1;

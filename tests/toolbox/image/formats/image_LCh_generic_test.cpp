@@ -246,6 +246,30 @@ TEST_F(image_LCh_generic, refusals) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "\n***** WARNING: [image_LCh__to_image_generic]: 'LCh image has no objects'.\n");
     EXPECT_TRUE(drawn.pixels.empty());
+
+    // An image of objects whose size no generic image holds, or of no size at all.
+    struct size_case {
+        std::uint16_t width, height;
+        const char* warning;
+    };
+    const size_case sizes[] = {
+        {65495, 65532,
+         "LCh image of 65495 x 65532 pixels is larger than the 268435456 pixels an "
+         "image can hold"},
+        {0, 10, "LCh image has no pixels"},
+    };
+    for (const size_case& c : sizes) {
+        SCOPED_TRACE(c.warning);
+        LCh_image sized = image_LCh__new();
+        sized.objects.emplace_back();
+        sized.image_width = c.width;
+        sized.image_height = c.height;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(image_LCh__to_image_generic(sized, drawn, options_D65_2()));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  std::string("\n***** WARNING: [image_LCh__to_image_generic]: '") + c.warning +
+                      "'.\n");
+    }
 }
 
 TEST_F(image_LCh_generic, pipelines_between_files) {

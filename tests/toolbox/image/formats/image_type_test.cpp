@@ -145,40 +145,45 @@ TEST(image_type, names_extensions_and_families) {
     struct row {
         std::uint32_t type;
         const char* long_name;
+        const char* display_name; // as the tool shows it: the table's padding gone
         const char* short_name;
         const char* extension;
         std::uint32_t family;
     };
     const row rows[] = {
-        {0, "<Unknown>", "<Unknown>", nullptr, 0},
-        {1, "XYZ", "XYZ", "xyz", 1},
-        {3, "XYZ        (Full Colour)", "XYZ", "xyz", 1},
-        {4, "LCh", "LCh", "LCh", 4},
-        {7, "GIF        (89)", "GIF", "gif", 5},
-        {10, "PM         (weiv)", "PM", "pm", 8},
-        {17, "PBM        (6)", "PBM", "pbm", 11},
-        {21, "XBM        (/*)", "XBM", "xbm", 19},
-        {22, "SUN        (raster)", "SUN", "ras", 22},
-        {23, "UTAH       (RLE)", "UTAH", "rle", 23},
-        {25, "IRIS RGB   (bitmap)", "IRIS", "rgb", 24},
-        {27, "compress", "compress", "Z", 27},
-        {28, "compress   (gunzip)", "compress", "gz", 28},
-        {35, "PCX        (5)", "PCX", "pcx", 29},
-        {37, "TARGA", "TARGA", "tga", 37},
-        {39, "FITS", "FITS", "fts", 39},
-        {40, "JFIF", "JFIF", "jpg", 40},
-        {43, "TIFF       (II)", "TIFF", "tif", 41},
-        {50, "PDS        (vicar ps 1)", "PDS", "pds", 44},
-        {56, "BMP        (24)", "BMP", "bmp", 52},
-        {57, "Mitsubishi (S3600-30)", "S3600-30", "prn", 57},
-        {58, "Corvantix QUASPECT Generic RGB (Colour Reduced)", "Generic", "gen", 60},
-        {59, "Corvantix QUASPECT Generic RGB (Full Colour)", "Generic", "gen", 60},
-        {60, "Corvantix QUASPECT Generic RGB", "Generic", "gen", 60},
-        {61, "<Unknown>", "<Unknown>", nullptr, 0},
+        {0, "<Unknown>", "<Unknown>", "<Unknown>", nullptr, 0},
+        {1, "XYZ", "XYZ", "XYZ", "xyz", 1},
+        {3, "XYZ        (Full Colour)", "XYZ (Full Colour)", "XYZ", "xyz", 1},
+        {4, "LCh", "LCh", "LCh", "LCh", 4},
+        {7, "GIF        (89)", "GIF (89)", "GIF", "gif", 5},
+        {10, "PM         (weiv)", "PM (weiv)", "PM", "pm", 8},
+        {17, "PBM        (6)", "PBM (6)", "PBM", "pbm", 11},
+        {21, "XBM        (/*)", "XBM (/*)", "XBM", "xbm", 19},
+        {22, "SUN        (raster)", "SUN (raster)", "SUN", "ras", 22},
+        {23, "UTAH       (RLE)", "UTAH (RLE)", "UTAH", "rle", 23},
+        {25, "IRIS RGB   (bitmap)", "IRIS RGB (bitmap)", "IRIS", "rgb", 24},
+        {27, "compress", "compress", "compress", "Z", 27},
+        {28, "compress   (gunzip)", "compress (gunzip)", "compress", "gz", 28},
+        {35, "PCX        (5)", "PCX (5)", "PCX", "pcx", 29},
+        {37, "TARGA", "TARGA", "TARGA", "tga", 37},
+        {39, "FITS", "FITS", "FITS", "fts", 39},
+        {40, "JFIF", "JFIF", "JFIF", "jpg", 40},
+        {43, "TIFF       (II)", "TIFF (II)", "TIFF", "tif", 41},
+        {50, "PDS        (vicar ps 1)", "PDS (vicar ps 1)", "PDS", "pds", 44},
+        {56, "BMP        (24)", "BMP (24)", "BMP", "bmp", 52},
+        {57, "Mitsubishi (S3600-30)", "Mitsubishi (S3600-30)", "S3600-30", "prn", 57},
+        {58, "Corvantix QUASPECT Generic RGB (Colour Reduced)",
+         "Corvantix QUASPECT Generic RGB (Colour Reduced)", "Generic", "gen", 60},
+        {59, "Corvantix QUASPECT Generic RGB (Full Colour)",
+         "Corvantix QUASPECT Generic RGB (Full Colour)", "Generic", "gen", 60},
+        {60, "Corvantix QUASPECT Generic RGB", "Corvantix QUASPECT Generic RGB", "Generic", "gen",
+         60},
+        {61, "<Unknown>", "<Unknown>", "<Unknown>", nullptr, 0},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.type);
         EXPECT_EQ(image__type_name(r.type, true), r.long_name);
+        EXPECT_EQ(image__type_display_name(r.type), r.display_name);
         EXPECT_EQ(image__type_name(r.type, false), r.short_name);
         EXPECT_EQ(image__type_extension(r.type).has_value(), r.extension != nullptr);
         if (r.extension != nullptr) {
