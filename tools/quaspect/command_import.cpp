@@ -79,14 +79,18 @@ int command__import(const tool_options& options, const import_request& request) 
             std::fprintf(stderr, "quaspect: %s: %s\n", request.photo.c_str(), error.c_str());
             return 1;
         }
+        for (const std::string& warning : photo.warnings)
+            std::fprintf(stderr, "quaspect: warning: %s: %s\n", request.photo.c_str(),
+                         warning.c_str());
         const std::size_t transparent =
             static_cast<std::size_t>(std::ranges::count(photo.opaque, std::uint8_t{0}));
         image_convert_options convert;
         convert.illuminant = request.illuminant;
         convert.observer = request.observer;
         image_LCh_generic_source source;
-        source.LCh_of = photo_file__sRGB_to_LCh(
-            weights__get_reference_white(request.illuminant, request.observer));
+        source.LCh_of = photo_file__LCh_of(
+            photo, weights__get_reference_white(request.illuminant, request.observer));
+        source.display_of = photo_file__display_of(photo);
         source.included = std::move(photo.opaque);
         std::optional<LCh_image> image =
             image_LCh__build_from_image_generic(photo.generic, convert, source);
@@ -137,7 +141,10 @@ void add_import_commands(CLI::App& app, const tool_options& options, std::functi
     auto* command = app.add_subcommand(
         "import", "Import a PNG or JPEG photo as an LCh image separated into objects of similar "
                   "colour");
-    command->add_option("PHOTO", arguments.photo, "The .png or .jpg photo (sRGB)")->required();
+    command
+        ->add_option("PHOTO", arguments.photo,
+                     "The .png or .jpg photo (its embedded colour profile, else sRGB)")
+        ->required();
     command->add_option("OUTPUT", arguments.output, "The .lch file to write")->required();
     command
         ->add_option("--tolerance", arguments.tolerance,
