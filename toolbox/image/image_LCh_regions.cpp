@@ -122,10 +122,12 @@ void smooth_row(const colour_raster& raster, std::uint32_t y, float tolerance2,
     }
 }
 
-// Joins touching pixels whose smoothed colours are within the tolerance.
+// Joins touching pixels whose smoothed colours are within half the tolerance: a gentle slope of
+// colour stays one region, while a step of more than that between two pixels is an edge.
 void grow_regions(const colour_raster& raster, float tolerance, disjoint_sets& sets) {
     const std::uint32_t w = raster.width, h = raster.height;
     const float tolerance2 = tolerance * tolerance;
+    const float step2 = tolerance2 / 4.0f;
     std::vector<Lab> row(w), next(w);
     smooth_row(raster, 0, tolerance2, row);
     for (std::uint32_t y = 0; y < h; ++y) {
@@ -137,10 +139,10 @@ void grow_regions(const colour_raster& raster, float tolerance, disjoint_sets& s
                 continue;
             const auto here = static_cast<std::uint32_t>(at + x);
             if (x + 1 < w && raster.index[at + x + 1] != no_pixel &&
-                distance2(row[x], row[x + 1]) <= tolerance2)
+                distance2(row[x], row[x + 1]) <= step2)
                 sets.join(here, here + 1);
             if (y + 1 < h && raster.index[at + w + x] != no_pixel &&
-                distance2(row[x], next[x]) <= tolerance2)
+                distance2(row[x], next[x]) <= step2)
                 sets.join(here, static_cast<std::uint32_t>(here + w));
         }
         row.swap(next);
