@@ -37,13 +37,30 @@ public:
         }
         return i;
     }
-    // The root that remains.
+    // The root that remains: the smaller index.
     std::uint32_t join(std::uint32_t a, std::uint32_t b) {
         a = find(a);
         b = find(b);
         if (a != b)
             parent_[std::max(a, b)] = std::min(a, b);
         return std::min(a, b);
+    }
+    // Numbers the sets 0, 1, ... in the order of their smallest members, in place, and hands the
+    // numbers out by member; members that `left_out` names get no_pixel. The sets are empty then.
+    template <typename Left_out>
+    std::vector<std::uint32_t> take_numbers(Left_out left_out, std::uint32_t& count) {
+        count = 0;
+        // A root is its set's smallest member, so every other member finds its root already
+        // numbered.
+        for (std::size_t i = 0; i < parent_.size(); ++i) {
+            if (left_out(i))
+                parent_[i] = no_pixel;
+            else if (parent_[i] == i)
+                parent_[i] = count++;
+            else
+                parent_[i] = parent_[parent_[i]];
+        }
+        return std::move(parent_);
     }
 
 private:
@@ -160,22 +177,25 @@ struct region_sum {
 };
 
 // Regions below the minimum join their closest touching region, smallest first, until every
-// region is large enough or has no neighbour left.
-void merge_small_regions(const colour_raster& raster, std::uint32_t min_pixels,
-                         disjoint_sets& sets) {
+// region is large enough or has no neighbour left; answers each pixel's final region, numbered
+// from 0 in the order of their first pixels, and their count.
+std::vector<std::uint32_t> merge_small_regions(const colour_raster& raster,
+                                               std::vector<std::uint32_t> label,
+                                               std::uint32_t count, std::uint32_t min_pixels,
+                                               std::uint32_t& final_count) {
     const std::uint32_t w = raster.width, h = raster.height;
-    const std::size_t count = raster.index.size();
     std::vector<region_sum> sums(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (raster.index[i] == no_pixel)
+    for (std::size_t i = 0; i < label.size(); ++i) {
+        if (label[i] == no_pixel)
             continue;
-        region_sum& s = sums[sets.find(static_cast<std::uint32_t>(i))];
+        region_sum& s = sums[label[i]];
         const Lab& lab = raster.colours[raster.index[i]].lab;
         s.L += lab[0];
         s.a += lab[1];
         s.b += lab[2];
         ++s.pixels;
     }
+    disjoint_sets sets(count);
     std::vector<std::uint32_t> best(count, no_pixel);
     std::vector<float> best_distance(count);
     for (bool merged = true; merged;) {
@@ -191,23 +211,24 @@ void merge_small_regions(const colour_raster& raster, std::uint32_t min_pixels,
                 best_distance[small] = d;
             }
         };
-        for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t y = 0; y < h; ++y) {
+            const std::uint32_t* row = label.data() + std::size_t{y} * w;
             for (std::uint32_t x = 0; x < w; ++x) {
-                const std::size_t at = std::size_t{y} * w + x;
-                if (raster.index[at] == no_pixel)
+                if (row[x] == no_pixel)
                     continue;
-                const std::uint32_t a = sets.find(static_cast<std::uint32_t>(at));
-                for (const std::size_t n : {at + 1, at + w}) {
-                    if ((n == at + 1 && x + 1 >= w) || (n == at + w && y + 1 >= h) ||
-                        raster.index[n] == no_pixel)
+                const std::uint32_t a = sets.find(row[x]);
+                for (const std::uint32_t n :
+                     {x + 1 < w ? row[x + 1] : no_pixel, y + 1 < h ? row[x + w] : no_pixel}) {
+                    if (n == no_pixel)
                         continue;
-                    const std::uint32_t b = sets.find(static_cast<std::uint32_t>(n));
+                    const std::uint32_t b = sets.find(n);
                     if (a == b)
                         continue;
                     consider(a, b);
                     consider(b, a);
                 }
             }
+        }
         // Smallest first, so that a small region joins a large one rather than the reverse.
         std::vector<std::uint32_t> small;
         for (std::uint32_t r = 0; r < count; ++r)
@@ -229,30 +250,25 @@ void merge_small_regions(const colour_raster& raster, std::uint32_t min_pixels,
             merged = true;
         }
     }
+    const std::vector<std::uint32_t> final_label =
+        sets.take_numbers([](std::size_t) { return false; }, final_count);
+    for (std::uint32_t& l : label)
+        if (l != no_pixel)
+            l = final_label[l];
+    return label;
 }
 
 // One new object per region, built from the object's runs cut at the region borders.
 std::vector<std::uint16_t> install_regions(LCh_image& image, const LCh_object& source,
-                                           const colour_raster& raster, disjoint_sets& sets,
+                                           const colour_raster& raster,
+                                           std::vector<std::uint32_t> label, std::uint32_t count,
                                            std::uint32_t illuminant, std::uint32_t observer,
                                            std::uint32_t render_mode) {
     const std::uint32_t w = raster.width;
-    // Region numbers by size, largest first.
-    std::vector<std::uint32_t> label(raster.index.size(), no_pixel);
-    std::vector<std::uint64_t> size_of;
-    std::vector<std::uint32_t> root_label(raster.index.size(), no_pixel);
-    for (std::size_t i = 0; i < raster.index.size(); ++i) {
-        if (raster.index[i] == no_pixel)
-            continue;
-        const std::uint32_t root = sets.find(static_cast<std::uint32_t>(i));
-        if (root_label[root] == no_pixel) {
-            root_label[root] = static_cast<std::uint32_t>(size_of.size());
-            size_of.push_back(0);
-        }
-        label[i] = root_label[root];
-        ++size_of[label[i]];
-    }
-    root_label = {};
+    std::vector<std::uint64_t> size_of(count);
+    for (const std::uint32_t l : label)
+        if (l != no_pixel)
+            ++size_of[l];
     if (size_of.size() > most_regions) {
         warning__report("image_LCh__separate_image_by_region",
                         std::to_string(size_of.size()) +
@@ -339,10 +355,13 @@ std::vector<std::uint16_t> image_LCh__separate_image_by_region(LCh_image& image,
             const colour_raster raster(source);
             disjoint_sets sets(raster.index.size());
             grow_regions(raster, tolerance, sets);
-            merge_small_regions(raster, min_pixels, sets);
+            std::uint32_t count = 0;
+            std::vector<std::uint32_t> label = sets.take_numbers(
+                [&](std::size_t i) { return raster.index[i] == no_pixel; }, count);
+            label = merge_small_regions(raster, std::move(label), count, min_pixels, count);
             progress__step();
-            regions = install_regions(image, image_LCh__get_object(image, id), raster, sets,
-                                      illuminant, observer, render_mode);
+            regions = install_regions(image, image_LCh__get_object(image, id), raster,
+                                      std::move(label), count, illuminant, observer, render_mode);
         }
         if (regions.empty())
             continue;
