@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <compare>
 #include <limits>
 #include <numeric>
 
@@ -324,8 +325,18 @@ std::vector<std::uint16_t> install_regions(LCh_image& image, const LCh_object& s
                                                     p.length);
         }
         pieces[r] = {};
+        // The pieces follow the source's colour map, which is the list's order unless hues
+        // wrapped round when made absolute.
+        const bool sorted =
+            std::ranges::is_sorted(list.entries, [](const LCh_pixel& a, const LCh_pixel& b) {
+                for (const auto step : {std::strong_order(a.h, b.h), std::strong_order(a.C, b.C),
+                                        std::strong_order(a.L, b.L)})
+                    if (step != 0)
+                        return step < 0;
+                return a.y != b.y ? a.y < b.y : a.x < b.x;
+            });
         made.push_back(image_LCh__build_object(image, list, std::nullopt, illuminant, observer,
-                                               render_mode, false, true));
+                                               render_mode, sorted, true));
     }
     std::ranges::reverse(made);
     return made;
