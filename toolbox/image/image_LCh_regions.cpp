@@ -113,7 +113,8 @@ struct colour_raster {
     }
 };
 
-// The 3 x 3 mean of a row's pixels over the neighbours within the tolerance of each pixel.
+// The 3 x 3 mean of a row's pixels over the neighbours within `tolerance2` (squared) of each
+// pixel: noise is evened out, edges are not.
 void smooth_row(const colour_raster& raster, std::uint32_t y, float tolerance2,
                 std::vector<Lab>& out) {
     const std::uint32_t w = raster.width, h = raster.height;
@@ -144,13 +145,12 @@ void smooth_row(const colour_raster& raster, std::uint32_t y, float tolerance2,
 // colour stays one region, while a step of more than that between two pixels is an edge.
 void grow_regions(const colour_raster& raster, float tolerance, disjoint_sets& sets) {
     const std::uint32_t w = raster.width, h = raster.height;
-    const float tolerance2 = tolerance * tolerance;
-    const float step2 = tolerance2 / 4.0f;
+    const float step2 = tolerance * tolerance / 4.0f;
     std::vector<Lab> row(w), next(w);
-    smooth_row(raster, 0, tolerance2, row);
+    smooth_row(raster, 0, step2, row);
     for (std::uint32_t y = 0; y < h; ++y) {
         if (y + 1 < h)
-            smooth_row(raster, y + 1, tolerance2, next);
+            smooth_row(raster, y + 1, step2, next);
         const std::size_t at = std::size_t{y} * w;
         for (std::uint32_t x = 0; x < w; ++x) {
             if (raster.index[at + x] == no_pixel)

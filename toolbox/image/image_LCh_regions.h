@@ -16,7 +16,7 @@ std::uint32_t image_LCh__default_min_region_pixels(std::uint64_t pixels);
 
 // Splits every displayed object that has pixels into regions and hides each object that was
 // split; answers the new ids (largest region first). Two touching pixels join one region when
-// their colours, each the mean of its 3 x 3 neighbourhood over the neighbours within
+// their colours, each the mean of its 3 x 3 neighbourhood over the neighbours within half of
 // `tolerance` (CIE Lab Delta E) of it, lie within half of `tolerance` of each other. Regions of
 // fewer than `min_pixels` pixels then join, smallest first, the touching region whose mean colour
 // is closest. A split into more regions than an image can hold objects warns and makes nothing.
