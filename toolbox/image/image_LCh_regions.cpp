@@ -290,28 +290,40 @@ std::vector<std::uint16_t> install_regions(LCh_image& image, const LCh_object& s
         std::uint32_t colour;
         std::uint16_t x, y, length;
     };
-    std::vector<std::vector<piece>> pieces(order.size());
-    for (std::uint32_t c = 0; c < raster.colours.size(); ++c) {
-        const region_colour& colour = raster.colours[c];
-        for (std::uint32_t r = 0; r < colour.run_count; ++r) {
-            const LCh_run& run = source.map.runs[colour.first_run + r];
-            if (run.y >= raster.height)
-                continue;
-            const std::size_t row = std::size_t{run.y} * w;
-            std::uint32_t start = run.x;
-            const std::uint32_t end = std::min<std::uint32_t>(run.x + run.length, w);
-            while (start < end) {
-                const std::uint32_t region = label[row + start];
-                std::uint32_t stop = start + 1;
-                while (stop < end && label[row + stop] == region)
-                    ++stop;
-                pieces[rank[region]].push_back({c, static_cast<std::uint16_t>(source.x + start),
-                                                static_cast<std::uint16_t>(source.y + run.y),
-                                                static_cast<std::uint16_t>(stop - start)});
-                start = stop;
+    // The runs cut at region borders: piece(region, colour, x, y, length).
+    auto for_each_piece = [&](auto piece) {
+        for (std::uint32_t c = 0; c < raster.colours.size(); ++c) {
+            const region_colour& colour = raster.colours[c];
+            for (std::uint32_t r = 0; r < colour.run_count; ++r) {
+                const LCh_run& run = source.map.runs[colour.first_run + r];
+                if (run.y >= raster.height)
+                    continue;
+                const std::size_t row = std::size_t{run.y} * w;
+                std::uint32_t start = run.x;
+                const std::uint32_t end = std::min<std::uint32_t>(run.x + run.length, w);
+                while (start < end) {
+                    const std::uint32_t region = label[row + start];
+                    std::uint32_t stop = start + 1;
+                    while (stop < end && label[row + stop] == region)
+                        ++stop;
+                    piece(rank[region], c, source.x + start, source.y + run.y, stop - start);
+                    start = stop;
+                }
             }
         }
-    }
+    };
+    // Counted first, so that each region's pieces take no more memory than they need.
+    std::vector<std::size_t> piece_count(order.size());
+    for_each_piece([&](std::uint32_t region, std::uint32_t, std::uint32_t, std::uint32_t,
+                       std::uint32_t) { ++piece_count[region]; });
+    std::vector<std::vector<piece>> pieces(order.size());
+    for (std::size_t r = 0; r < pieces.size(); ++r)
+        pieces[r].reserve(piece_count[r]);
+    for_each_piece([&](std::uint32_t region, std::uint32_t c, std::uint32_t x, std::uint32_t y,
+                       std::uint32_t length) {
+        pieces[region].push_back({c, static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y),
+                                  static_cast<std::uint16_t>(length)});
+    });
     label = {};
     // Building objects moves the source: nothing of it is used from here on.
     std::vector<std::uint16_t> made;
@@ -363,7 +375,7 @@ std::vector<std::uint16_t> image_LCh__separate_image_by_region(LCh_image& image,
         {
             const LCh_object& source = image_LCh__get_object(image, id);
             progress_range progress("Separating Regions...", source.height + 1u);
-            const colour_raster raster(source);
+            colour_raster raster(source);
             disjoint_sets sets(raster.index.size());
             grow_regions(raster, tolerance, sets);
             std::uint32_t count = 0;
@@ -371,6 +383,7 @@ std::vector<std::uint16_t> image_LCh__separate_image_by_region(LCh_image& image,
                 [&](std::size_t i) { return raster.index[i] == no_pixel; }, count);
             label = merge_small_regions(raster, std::move(label), count, min_pixels, count);
             progress__step();
+            raster.index = {};
             regions = install_regions(image, image_LCh__get_object(image, id), raster,
                                       std::move(label), count, illuminant, observer, render_mode);
         }
