@@ -691,6 +691,40 @@ TEST(PhotoImport, PngAndJpegImportedThenRenderedRecolourOnlyThePrincipalObject) 
     EXPECT_GE(import_and_render("scene.jpg", make_jpeg(48, 32, rgb, 95)), 2);
 }
 
+TEST(PhotoImport, DamagedProfileWarnsAndTheChoiceOfObjectsIsHonoured) {
+    // Two blue patches that do not touch on a white ground.
+    bytes rgb;
+    for (std::uint32_t y = 0; y < 32; ++y)
+        for (std::uint32_t x = 0; x < 64; ++x) {
+            const bool patch = y >= 8 && y < 24 && ((x >= 8 && x < 24) || (x >= 40 && x < 56));
+            const bytes colour = patch ? bytes{20, 40, 200} : bytes{250, 250, 250};
+            rgb.insert(rgb.end(), colour.begin(), colour.end());
+        }
+    auto import = [&](const std::string& name, const bytes& file, const std::string& options) {
+        const std::string photo = path_of(name);
+        quaspect_test::write_file(photo, std::string(file.begin(), file.end()));
+        return run_tool("--json import '" + photo + "' '" + path_of(name + ".lch") + "' " +
+                        options);
+    };
+    auto objects = [](const run_result& result) {
+        EXPECT_EQ(result.status, 0) << result.errors;
+        const std::size_t at = result.output.find("\"objects\":");
+        return at == std::string::npos ? 0 : std::stoi(result.output.substr(at + 10));
+    };
+    const bytes png = make_png({64, 32, 8, PNG_COLOR_TYPE_RGB}, rgb);
+    EXPECT_EQ(objects(import("patches.png", png, "")), 3);
+    EXPECT_EQ(objects(import("patches.png", png, "--by colour")), 2);
+    EXPECT_EQ(import("patches.png", png, "--by shape").status, 2);
+
+    const run_result damaged =
+        import("patches.jpg", make_jpeg(64, 32, rgb, 100, false, {3, bytes(300, 0x5A)}), "");
+    EXPECT_EQ(damaged.status, 0) << damaged.errors;
+    EXPECT_NE(damaged.errors.find("warning: " + path_of("patches.jpg") +
+                                  ": the embedded colour profile is set aside"),
+              std::string::npos)
+        << damaged.errors;
+}
+
 TEST(PhotoImport, BadInputEndsInAnErrorAndWritesNothing) {
     const bytes rgb = gradient_rgb(32, 16);
     const bytes png = make_png({32, 16, 8, PNG_COLOR_TYPE_RGB}, rgb);
