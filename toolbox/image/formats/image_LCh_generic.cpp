@@ -139,16 +139,9 @@ private:
     }
 
     std::uint32_t colour_of(std::uint32_t packed) {
-        // Neighbouring runs mostly repeat recent colours: a small direct-mapped cache spares
-        // most of the hash look-ups.
-        cache_slot& slot = cache_[(packed * 0x9E3779B1u) >> (32 - cache_bits)];
-        if (slot.packed == packed)
-            return slot.index;
         const auto found = colour_index_.find(packed);
-        if (found != colour_index_.end()) {
-            slot = {packed, found->second};
+        if (found != colour_index_.end())
             return found->second;
-        }
         const std::array<std::uint16_t, 3> RGB{static_cast<std::uint16_t>(packed >> 16),
                                                static_cast<std::uint16_t>((packed >> 8) & 0xFF),
                                                static_cast<std::uint16_t>(packed & 0xFF)};
@@ -187,7 +180,6 @@ private:
         const auto index = static_cast<std::uint32_t>(colours_.size());
         colours_.push_back({LCh, display, group->second});
         colour_index_.emplace(packed, index);
-        slot = {packed, index};
         return index;
     }
 
@@ -202,12 +194,6 @@ private:
     const image_convert_options& options_;
     const image_LCh_generic_source* source_;
     std::vector<std::uint32_t> row_;
-    struct cache_slot {
-        std::uint32_t packed = 0xFFFFFFFFu; // no 24-bit colour
-        std::uint32_t index = 0;
-    };
-    static constexpr int cache_bits = 12;
-    std::vector<cache_slot> cache_ = std::vector<cache_slot>(std::size_t{1} << cache_bits);
     std::unordered_map<std::uint32_t, std::uint32_t> colour_index_;
     std::vector<device_colour> colours_;
     std::unordered_map<std::array<std::uint32_t, 3>, std::uint32_t, key_hash> group_index_;
