@@ -5,7 +5,11 @@
 //                 opens the photo pays;
 //   generic->LCh  every distinct colour taken from sRGB to CIE LCh, the object built;
 //   separation    the image split by colour (CIELab Delta E 10), the source hidden;
-//   save          the LCh file written.
+//   regions       the image split into connected regions instead (Delta E 10, the import's
+//                 default minimum size), what the import does by default;
+//   save          the LCh file written (of the split by colour).
+// The import's own path is decode, generic->LCh, regions and save; its multiple of the decode is
+// printed too, with the process's peak memory against the raw pixels.
 // Prints each stage's time (processor time of the best of a few runs; wall time beside it), its
 // share of the whole, and the whole as a multiple of the decode.
 
@@ -16,11 +20,13 @@
 #include "toolbox/environment/framework_client.h"
 #include "toolbox/image/formats/image_LCh_generic.h"
 #include "toolbox/image/image_LCh.h"
+#include "toolbox/image/image_LCh_regions.h"
 #include "toolbox/image/image_LCh_separate.h"
 #include "toolbox/synthetic/synthetic.h"
 #include "tools/quaspect/photo_file.h"
 
 #include <png.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -149,8 +155,8 @@ std::size_t colour_count(const std::vector<std::uint8_t>& rgb) {
 }
 
 struct stages {
-    timing decode, build, separate, save;
-    std::size_t colours = 0, objects = 0;
+    timing decode, build, separate, regions, save;
+    std::size_t colours = 0, objects = 0, region_objects = 0;
 };
 
 stages import_stages(const std::vector<std::uint8_t>& file, const std::string& home) {
@@ -181,6 +187,16 @@ stages import_stages(const std::vector<std::uint8_t>& file, const std::string& h
                 image_LCh__separate_image_by_colour(*image, tolerance, 1, 1, false, 5).size();
         },
         [&] { image = image_LCh__duplicate(built); });
+    LCh_image by_region;
+    s.regions = best_of(
+        repeats,
+        [&] {
+            s.region_objects = image_LCh__separate_image_by_region(
+                                   by_region, tolerance,
+                                   image_LCh__default_min_region_pixels(width * height), 1, 1, 5)
+                                   .size();
+        },
+        [&] { by_region = image_LCh__duplicate(built); });
     const std::string file_name = home + "/photo.lch";
     s.save = best_of(repeats, [&] {
         if (!image_LCh__save_to(*image, file_name))
@@ -192,8 +208,8 @@ stages import_stages(const std::vector<std::uint8_t>& file, const std::string& h
 void print_stages(const char* name, const stages& s) {
     const double total = s.decode.cpu + s.build.cpu + s.separate.cpu + s.save.cpu;
     const double total_wall = s.decode.wall + s.build.wall + s.separate.wall + s.save.wall;
-    std::printf("%s: %zu colours in the LCh object, %zu objects after separation\n", name,
-                s.colours, s.objects);
+    std::printf("%s: %zu colours in the LCh object, %zu objects by colour, %zu by region\n", name,
+                s.colours, s.objects, s.region_objects);
     std::printf("  stage              processor ms  share     wall ms\n");
     auto line = [&](const char* stage, const timing& t) {
         std::printf("  %-18s %10.1f  %5.1f %%  %10.1f\n", stage, t.cpu * 1e3, 100.0 * t.cpu / total,
@@ -202,10 +218,15 @@ void print_stages(const char* name, const stages& s) {
     line("decode (peer)", s.decode);
     line("generic -> LCh", s.build);
     line("separation", s.separate);
+    line("regions", s.regions);
     line("save", s.save);
     std::printf("  %-18s %10.1f  100.0 %%  %10.1f\n", "end to end", total * 1e3, total_wall * 1e3);
     std::printf("  end to end / decode = %.1f; %.1f Mpixel/s end to end (processor)\n",
                 total / s.decode.cpu, width * double(height) / 1e6 / total);
+    const double import = s.decode.cpu + s.build.cpu + s.regions.cpu + s.save.cpu;
+    std::printf("  import (decode, generic -> LCh, regions, save) / decode = %.1f; "
+                "generic -> LCh %.1f Mpixel/s\n",
+                import / s.decode.cpu, width * double(height) / 1e6 / s.build.cpu);
 }
 
 } // namespace
@@ -248,6 +269,12 @@ int main() {
 
     print_stages("PNG", from_png);
     print_stages("JPEG (quality 90)", from_jpeg);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak memory of the whole benchmark %.0f MB = %.1f x the raw pixels (%.1f MB)\n",
+                static_cast<double>(usage.ru_maxrss) / 1e3,
+                static_cast<double>(usage.ru_maxrss) * 1e3 / (width * 3.0 * height),
+                width * 3.0 * height / 1e6);
 
     base_colour_generator__unregister_all();
     synthetic__stop();

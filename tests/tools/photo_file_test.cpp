@@ -5,6 +5,7 @@
 #include "tools/quaspect/photo_file.h"
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 #include <png.h>
 #include <zlib.h>
 
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,10 @@ struct png_spec {
     bool interlaced = false;
     std::vector<png_color> palette = {};
     std::vector<png_byte> palette_alpha = {};
+    // Colour chunks: an ICC profile; else the sRGB chunk; else a gamma (0: none).
+    bytes profile = {};
+    bool sRGB = false;
+    double gamma = 0.0;
 };
 
 void append_bytes(png_structp png, png_bytep data, png_size_t size) {
@@ -54,6 +60,13 @@ bytes make_png(const png_spec& spec, const bytes& rows) {
     if (!spec.palette_alpha.empty())
         png_set_tRNS(png, info, spec.palette_alpha.data(),
                      static_cast<int>(spec.palette_alpha.size()), nullptr);
+    if (!spec.profile.empty())
+        png_set_iCCP(png, info, "embedded", 0, spec.profile.data(),
+                     static_cast<png_uint_32>(spec.profile.size()));
+    else if (spec.sRGB)
+        png_set_sRGB_gAMA_and_cHRM(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+    else if (spec.gamma > 0.0)
+        png_set_gAMA(png, info, spec.gamma);
     png_write_info(png, info);
     const std::size_t row_bytes = rows.size() / spec.height;
     std::vector<png_bytep> pointers;
@@ -65,8 +78,19 @@ bytes make_png(const png_spec& spec, const bytes& rows) {
     return out;
 }
 
-bytes make_jpeg(std::uint32_t width, std::uint32_t height, const bytes& rgb, int quality,
-                bool progressive = false) {
+// What a JPEG carries besides 8-bit RGB pixels.
+struct jpeg_extras {
+    // 1 grey, 3 RGB, 4 CMYK (stored inverted, as Adobe's files hold it).
+    int components = 3;
+    bytes profile = {};
+    // Each written as an APP2 marker after the profile's own.
+    std::vector<bytes> raw_app2 = {};
+    // The TIFF data of an EXIF block; none when empty.
+    bytes exif = {};
+};
+
+bytes make_jpeg(std::uint32_t width, std::uint32_t height, const bytes& samples, int quality,
+                bool progressive = false, const jpeg_extras& extras = {}) {
     jpeg_compress_struct encoder{};
     jpeg_error_mgr errors{};
     encoder.err = jpeg_std_error(&errors);
@@ -76,15 +100,29 @@ bytes make_jpeg(std::uint32_t width, std::uint32_t height, const bytes& rgb, int
     jpeg_mem_dest(&encoder, &buffer, &size);
     encoder.image_width = width;
     encoder.image_height = height;
-    encoder.input_components = 3;
-    encoder.in_color_space = JCS_RGB;
+    const int components = extras.components;
+    encoder.input_components = components;
+    encoder.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 4 ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&encoder);
     jpeg_set_quality(&encoder, quality, TRUE);
     if (progressive)
         jpeg_simple_progression(&encoder);
     jpeg_start_compress(&encoder, TRUE);
+    if (!extras.exif.empty()) {
+        bytes app1 = {'E', 'x', 'i', 'f', 0, 0};
+        app1.insert(app1.end(), extras.exif.begin(), extras.exif.end());
+        jpeg_write_marker(&encoder, JPEG_APP0 + 1, app1.data(),
+                          static_cast<unsigned int>(app1.size()));
+    }
+    if (!extras.profile.empty())
+        jpeg_write_icc_profile(&encoder, extras.profile.data(),
+                               static_cast<unsigned int>(extras.profile.size()));
+    for (const bytes& app2 : extras.raw_app2)
+        jpeg_write_marker(&encoder, JPEG_APP0 + 2, app2.data(),
+                          static_cast<unsigned int>(app2.size()));
     while (encoder.next_scanline < height) {
-        JSAMPROW row = const_cast<JSAMPROW>(rgb.data() + encoder.next_scanline * width * 3);
+        JSAMPROW row = const_cast<JSAMPROW>(samples.data() + std::size_t{encoder.next_scanline} *
+                                                                 width * components);
         jpeg_write_scanlines(&encoder, &row, 1);
     }
     jpeg_finish_compress(&encoder);
@@ -289,6 +327,265 @@ TEST(PhotoFile, SrgbPixelsTakeTheirLchFromTheStandardAndWhiteStaysNeutral) {
     EXPECT_NEAR(A(255, 255, 255)[0], 100.0f, 0.01);
 }
 
+// ---- Colour profiles and orientation --------------------------------------------------------
+
+bytes read_bytes(const char* path) {
+    std::ifstream file(path, std::ios::binary);
+    return bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+bytes saved_profile(cmsHPROFILE profile) {
+    cmsUInt32Number size = 0;
+    EXPECT_TRUE(cmsSaveProfileToMem(profile, nullptr, &size));
+    bytes out(size);
+    EXPECT_TRUE(cmsSaveProfileToMem(profile, out.data(), &size));
+    cmsCloseProfile(profile);
+    return out;
+}
+
+// The Adobe RGB (1998) primaries with three tone curves of 20,000 entries each: a profile too
+// large for one JPEG marker.
+bytes large_adobe_profile() {
+    const cmsCIExyY white{0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
+    std::vector<cmsUInt16Number> table(20000);
+    for (std::size_t i = 0; i < table.size(); ++i)
+        table[i] = static_cast<cmsUInt16Number>(
+            std::lround(65535.0 * std::pow(i / 19999.0, 563.0 / 256.0)));
+    cmsToneCurve* curves[3];
+    for (cmsToneCurve*& curve : curves)
+        curve = cmsBuildTabulatedToneCurve16(nullptr, 20000, table.data());
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurveTriple(curves);
+    const bytes saved = saved_profile(profile);
+    EXPECT_GT(saved.size(), 65519u);
+    return saved;
+}
+
+// The CIE Lab a CMYK fixture prints: linear in the inks (0 .. 1).
+std::array<double, 3> printed_Lab(double c, double m, double y, double k) {
+    return {90 - 20 * c - 30 * m - 10 * y - 50 * k, -30 * c + 50 * m - 5 * y,
+            -20 * c - 10 * m + 60 * y};
+}
+
+int sample_printed_Lab(const cmsUInt16Number in[], cmsUInt16Number out[], void*) {
+    const std::array<double, 3> Lab =
+        printed_Lab(in[0] / 65535.0, in[1] / 65535.0, in[2] / 65535.0, in[3] / 65535.0);
+    const cmsCIELab lab{Lab[0], Lab[1], Lab[2]};
+    cmsFloat2LabEncoded(out, &lab);
+    return TRUE;
+}
+
+// A CMYK output profile whose inks print `printed_Lab`.
+bytes cmyk_profile() {
+    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(profile, 4.3);
+    cmsSetDeviceClass(profile, cmsSigOutputClass);
+    cmsSetColorSpace(profile, cmsSigCmykData);
+    cmsSetPCS(profile, cmsSigLabData);
+    cmsPipeline* lut = cmsPipelineAlloc(nullptr, 4, 3);
+    cmsStage* grid = cmsStageAllocCLut16bit(nullptr, 3, 4, 3, nullptr);
+    cmsStageSampleCLut16bit(grid, sample_printed_Lab, nullptr, 0);
+    // The A curves, the grid and the B curves of a lutAtoB tag.
+    cmsPipelineInsertStage(lut, cmsAT_END, cmsStageAllocToneCurves(nullptr, 4, nullptr));
+    cmsPipelineInsertStage(lut, cmsAT_END, grid);
+    cmsPipelineInsertStage(lut, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+    cmsWriteTag(profile, cmsSigAToB0Tag, lut);
+    cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    cmsPipelineFree(lut);
+    return saved_profile(profile);
+}
+
+bytes flat(std::uint32_t pixels, const bytes& value) {
+    bytes out;
+    for (std::uint32_t i = 0; i < pixels; ++i)
+        out.insert(out.end(), value.begin(), value.end());
+    return out;
+}
+
+const colour_coordinates D65_white{95.047f, 100.0f, 108.883f};
+const colour_coordinates D50_white{96.42f, 100.0f, 82.49f};
+
+// The LCh of the middle pixel under the white, and the photo's warnings.
+std::pair<colour_coordinates, std::string> middle_LCh(const bytes& file,
+                                                      const colour_coordinates& white) {
+    const photo_image image = decode(file);
+    std::string warnings;
+    for (const std::string& w : image.warnings)
+        warnings += w + "\n";
+    if (image.generic.pixels.empty())
+        return {{}, warnings};
+    const std::size_t at =
+        3 * (std::size_t{image.generic.height / 2} * image.generic.width + image.generic.width / 2);
+    const std::uint8_t* p = image.generic.pixels.data() + at;
+    return {photo_file__LCh_of(image, white)(p[0], p[1], p[2]), warnings};
+}
+
+TEST(PhotoFile, ColoursAreReadThroughTheProfileTheFileCarries) {
+    const bytes adobe = read_bytes("/usr/share/color/icc/compatibleWithAdobeRGB1998.icc");
+    ASSERT_FALSE(adobe.empty()) << "the Adobe RGB compatible profile (icc-profiles-free)";
+    const bytes green = flat(16 * 16, {0, 200, 0});
+    const bytes grey = flat(16 * 16, {128, 128, 128});
+    const bytes bogus(300, 0x5A);
+    // A second part of a profile in one part: the parts do not fit together.
+    const bytes stray_part = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0, 2, 1, 7};
+    cmsHPROFILE linear_grey_profile = cmsCreateGrayProfile(cmsD50_xyY(), nullptr);
+    {
+        cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
+        cmsWriteTag(linear_grey_profile, cmsSigGrayTRCTag, linear);
+        cmsFreeToneCurve(linear);
+    }
+    const bytes linear_grey = saved_profile(linear_grey_profile);
+    const png_spec rgb_png{16, 16, 8, PNG_COLOR_TYPE_RGB};
+    auto png_with = [&](png_spec spec, const bytes& pixels) { return make_png(spec, pixels); };
+    png_spec adobe_png = rgb_png;
+    adobe_png.profile = adobe;
+    png_spec srgb_png = rgb_png;
+    srgb_png.sRGB = true;
+    png_spec linear_png = rgb_png;
+    linear_png.gamma = 1.0;
+    struct case_t {
+        const char* name;
+        bytes file;
+        float L, C;
+        const char* warning; // "": none
+    };
+    const case_t cases[] = {
+        {"png without colour chunks", png_with(rgb_png, green), 71.0f, 100.4f, ""},
+        {"png with an Adobe RGB profile", png_with(adobe_png, green), 67.1f, 138.0f, ""},
+        {"jpeg with an Adobe RGB profile", make_jpeg(16, 16, green, 100, false, {3, adobe}), 67.1f,
+         138.0f, ""},
+        {"jpeg with a profile over several markers",
+         make_jpeg(16, 16, green, 100, false, {3, large_adobe_profile()}), 67.1f, 138.0f, ""},
+        {"png with the sRGB chunk", png_with(srgb_png, grey), 53.6f, 0.0f, ""},
+        {"png of linear gamma", png_with(linear_png, grey), 76.2f, 0.0f, ""},
+        {"grey jpeg of a linear grey profile",
+         make_jpeg(16, 16, flat(16 * 16, {128}), 100, false, {1, linear_grey}), 76.2f, 0.0f, ""},
+        {"grey jpeg without a profile", make_jpeg(16, 16, flat(16 * 16, {128}), 100, false, {1}),
+         53.6f, 0.0f, ""},
+        {"jpeg with a damaged profile", make_jpeg(16, 16, green, 100, false, {3, bogus}), 71.0f,
+         100.4f, "the profile is damaged"},
+        {"jpeg with profile parts that do not fit",
+         make_jpeg(16, 16, green, 100, false, {3, {}, {stray_part}}), 71.0f, 100.4f,
+         "the profile is damaged"},
+        {"grey profile in an RGB jpeg", make_jpeg(16, 16, green, 100, false, {3, linear_grey}),
+         71.0f, 100.4f, "describes grey pixels, not RGB ones"},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [LCh, warnings] = middle_LCh(c.file, D65_white);
+        EXPECT_NEAR(LCh[0], c.L, 1.0);
+        EXPECT_NEAR(LCh[1], c.C, 1.5);
+        if (*c.warning == '\0') {
+            EXPECT_EQ(warnings, "");
+        } else {
+            EXPECT_NE(warnings.find(c.warning), std::string::npos) << warnings;
+            EXPECT_NE(warnings.find("read as sRGB"), std::string::npos) << warnings;
+        }
+    }
+}
+
+TEST(PhotoFile, CmykJpegsNeedTheirProfile) {
+    const bytes profile = cmyk_profile();
+    // Inks (0 .. 255) stored inverted; the colour under the D50 white is the profile's own Lab.
+    const std::array<std::array<double, 4>, 3> inks{
+        {{0, 255, 255, 0}, {255, 0, 0, 0}, {0, 0, 0, 0}}};
+    for (const auto& ink : inks) {
+        const std::array<double, 3> Lab =
+            printed_Lab(ink[0] / 255, ink[1] / 255, ink[2] / 255, ink[3] / 255);
+        bytes stored;
+        for (const double v : ink)
+            stored.push_back(static_cast<std::uint8_t>(255 - v));
+        const auto [LCh, warnings] = middle_LCh(
+            make_jpeg(16, 16, flat(16 * 16, stored), 100, false, {4, profile}), D50_white);
+        EXPECT_EQ(warnings, "");
+        EXPECT_NEAR(LCh[0], Lab[0], 1.0);
+        EXPECT_NEAR(LCh[1], std::hypot(Lab[1], Lab[2]), 1.5);
+    }
+    const bytes without = make_jpeg(16, 16, flat(16 * 16, {0, 0, 0, 0}), 100, false, {4});
+    const bytes damaged =
+        make_jpeg(16, 16, flat(16 * 16, {0, 0, 0, 0}), 100, false, {4, bytes(300, 0x5A)});
+    for (const auto& [file, message] :
+         {std::pair{without, "without an embedded colour profile is refused"},
+          std::pair{damaged, "embedded colour profile cannot be used: the profile is damaged"}}) {
+        photo_image image;
+        std::string error;
+        EXPECT_FALSE(photo_file__decode(file.data(), file.size(), image, error));
+        EXPECT_NE(error.find(message), std::string::npos) << error;
+    }
+}
+
+// The TIFF data of an EXIF block whose first directory holds `entry` (tag, type, count, value).
+bytes exif_tiff(bool little_endian, std::array<std::uint32_t, 4> entry) {
+    bytes t = little_endian ? bytes{'I', 'I', 42, 0} : bytes{'M', 'M', 0, 42};
+    auto put = [&](std::uint32_t v, int size) {
+        for (int i = 0; i < size; ++i)
+            t.push_back(static_cast<std::uint8_t>(little_endian ? v >> (8 * i)
+                                                                : v >> (8 * (size - 1 - i))));
+    };
+    put(8, 4);
+    put(1, 2);
+    put(entry[0], 2);
+    put(entry[1], 2);
+    put(entry[2], 4);
+    put(entry[3], 2);
+    put(0, 2);
+    put(0, 4);
+    return t;
+}
+
+TEST(PhotoFile, ExifOrientationTurnsThePhotoUpright) {
+    // 64 x 32 pixels stored as four quadrants, red and green above blue and white.
+    bytes rgb;
+    for (std::uint32_t y = 0; y < 32; ++y)
+        for (std::uint32_t x = 0; x < 64; ++x) {
+            const bool right = x >= 32, bottom = y >= 16;
+            const bytes colour = bottom ? (right ? bytes{255, 255, 255} : bytes{0, 0, 255})
+                                        : (right ? bytes{0, 255, 0} : bytes{255, 0, 0});
+            rgb.insert(rgb.end(), colour.begin(), colour.end());
+        }
+    // The quadrants as shown: top left, top right, bottom left, bottom right.
+    struct case_t {
+        int orientation;
+        bool little_endian;
+        const char* shown;
+    };
+    const case_t cases[] = {{1, true, "RGBW"},  {2, false, "GRWB"}, {3, true, "WBGR"},
+                            {4, false, "BWRG"}, {5, true, "RBGW"},  {6, false, "BRWG"},
+                            {7, true, "WGBR"},  {8, false, "GWRB"}};
+    auto letter = [](const std::uint8_t* p) {
+        return p[0] > 128 ? (p[1] > 128 ? 'W' : 'R') : p[1] > 128 ? 'G' : 'B';
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.orientation);
+        jpeg_extras extras;
+        extras.exif = exif_tiff(c.little_endian, {274, 3, 1, std::uint32_t(c.orientation)});
+        const photo_image image = decode(make_jpeg(64, 32, rgb, 100, false, extras));
+        const bool turned = c.orientation >= 5;
+        ASSERT_EQ(image.generic.width, turned ? 32u : 64u);
+        ASSERT_EQ(image.generic.height, turned ? 64u : 32u);
+        EXPECT_TRUE(image.warnings.empty());
+        const std::uint32_t w = image.generic.width, h = image.generic.height;
+        std::string shown;
+        for (const auto& [x, y] : {std::pair{w / 4, h / 4}, std::pair{3 * w / 4, h / 4},
+                                   std::pair{w / 4, 3 * h / 4}, std::pair{3 * w / 4, 3 * h / 4}})
+            shown += letter(image.generic.pixels.data() + 3 * (std::size_t{y} * w + x));
+        EXPECT_EQ(shown, c.shown);
+    }
+    // Damaged blocks: an orientation out of range, of the wrong type, a directory beyond the end.
+    bytes beyond = exif_tiff(true, {274, 3, 1, 6});
+    beyond[4] = 200;
+    for (const bytes& tiff :
+         {exif_tiff(true, {274, 3, 1, 9}), exif_tiff(false, {274, 4, 1, 6}), beyond}) {
+        jpeg_extras extras;
+        extras.exif = tiff;
+        const photo_image image = decode(make_jpeg(64, 32, rgb, 100, false, extras));
+        EXPECT_EQ(image.generic.width, 64u);
+        ASSERT_EQ(image.warnings.size(), 1u);
+        EXPECT_NE(image.warnings[0].find("EXIF block is damaged"), std::string::npos);
+    }
+}
+
 // ---- The tool --------------------------------------------------------------------------------
 
 struct run_result {
@@ -395,6 +692,40 @@ TEST(PhotoImport, PngAndJpegImportedThenRenderedRecolourOnlyThePrincipalObject) 
     for (std::size_t i = 0; i < opaque_rgba.size(); i += 4)
         rgb.insert(rgb.end(), opaque_rgba.begin() + i, opaque_rgba.begin() + i + 3);
     EXPECT_GE(import_and_render("scene.jpg", make_jpeg(48, 32, rgb, 95)), 2);
+}
+
+TEST(PhotoImport, DamagedProfileWarnsAndTheChoiceOfObjectsIsHonoured) {
+    // Two blue patches that do not touch on a white ground.
+    bytes rgb;
+    for (std::uint32_t y = 0; y < 32; ++y)
+        for (std::uint32_t x = 0; x < 64; ++x) {
+            const bool patch = y >= 8 && y < 24 && ((x >= 8 && x < 24) || (x >= 40 && x < 56));
+            const bytes colour = patch ? bytes{20, 40, 200} : bytes{250, 250, 250};
+            rgb.insert(rgb.end(), colour.begin(), colour.end());
+        }
+    auto import = [&](const std::string& name, const bytes& file, const std::string& options) {
+        const std::string photo = path_of(name);
+        quaspect_test::write_file(photo, std::string(file.begin(), file.end()));
+        return run_tool("--json import '" + photo + "' '" + path_of(name + ".lch") + "' " +
+                        options);
+    };
+    auto objects = [](const run_result& result) {
+        EXPECT_EQ(result.status, 0) << result.errors;
+        const std::size_t at = result.output.find("\"objects\":");
+        return at == std::string::npos ? 0 : std::stoi(result.output.substr(at + 10));
+    };
+    const bytes png = make_png({64, 32, 8, PNG_COLOR_TYPE_RGB}, rgb);
+    EXPECT_EQ(objects(import("patches.png", png, "")), 3);
+    EXPECT_EQ(objects(import("patches.png", png, "--by colour")), 2);
+    EXPECT_EQ(import("patches.png", png, "--by shape").status, 2);
+
+    const run_result damaged =
+        import("patches.jpg", make_jpeg(64, 32, rgb, 100, false, {3, bytes(300, 0x5A)}), "");
+    EXPECT_EQ(damaged.status, 0) << damaged.errors;
+    EXPECT_NE(damaged.errors.find("warning: " + path_of("patches.jpg") +
+                                  ": the embedded colour profile is set aside"),
+              std::string::npos)
+        << damaged.errors;
 }
 
 TEST(PhotoImport, BadInputEndsInAnErrorAndWritesNothing) {

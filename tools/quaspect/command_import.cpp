@@ -6,6 +6,7 @@
 #include "toolbox/foundation/file.h"
 #include "toolbox/image/formats/image_LCh_generic.h"
 #include "toolbox/image/image_LCh.h"
+#include "toolbox/image/image_LCh_regions.h"
 #include "toolbox/image/image_LCh_separate.h"
 #include "tools/quaspect/commands.h"
 #include "tools/quaspect/json.h"
@@ -26,6 +27,10 @@ namespace {
 struct import_request {
     std::string photo, output;
     float tolerance = 10.0f;
+    // "region": connected regions of similar colour; "colour": clusters of similar colour.
+    std::string by = "region";
+    // Regions smaller than this join a neighbour; 0: a small share of the image.
+    std::uint32_t min_pixels = 0;
     std::uint32_t illuminant = 1;
     std::uint32_t observer = 1;
 };
@@ -85,14 +90,18 @@ int command__import(const tool_options& options, const import_request& request) 
             std::fprintf(stderr, "quaspect: %s: %s\n", request.photo.c_str(), error.c_str());
             return 1;
         }
+        for (const std::string& warning : photo.warnings)
+            std::fprintf(stderr, "quaspect: warning: %s: %s\n", request.photo.c_str(),
+                         warning.c_str());
         const std::size_t transparent =
             static_cast<std::size_t>(std::ranges::count(photo.opaque, std::uint8_t{0}));
         image_convert_options convert;
         convert.illuminant = request.illuminant;
         convert.observer = request.observer;
         image_LCh_generic_source source;
-        source.LCh_of = photo_file__sRGB_to_LCh(
-            weights__get_reference_white(request.illuminant, request.observer));
+        source.LCh_of = photo_file__LCh_of(
+            photo, weights__get_reference_white(request.illuminant, request.observer));
+        source.display_of = photo_file__display_of(photo);
         source.included = std::move(photo.opaque);
         std::optional<LCh_image> image =
             image_LCh__build_from_image_generic(photo.generic, convert, source);
@@ -102,11 +111,19 @@ int command__import(const tool_options& options, const import_request& request) 
             return 1;
         }
         const std::uint32_t colours = image->objects.front().statistics.colour_count;
-        const std::vector<std::uint16_t> objects = image_LCh__separate_image_by_colour(
-            *image, request.tolerance, request.illuminant, request.observer, false, 5);
+        const std::uint32_t min_pixels = request.min_pixels > 0
+                                             ? request.min_pixels
+                                             : image_LCh__default_min_region_pixels(
+                                                   image->objects.front().statistics.pixel_count);
+        const std::vector<std::uint16_t> objects =
+            request.by == "region"
+                ? image_LCh__separate_image_by_region(*image, request.tolerance, min_pixels,
+                                                      request.illuminant, request.observer, 5)
+                : image_LCh__separate_image_by_colour(*image, request.tolerance, request.illuminant,
+                                                      request.observer, false, 5);
         if (objects.empty()) {
-            std::fprintf(stderr, "quaspect: %s could not be separated by colour\n",
-                         request.photo.c_str());
+            std::fprintf(stderr, "quaspect: %s could not be separated by %s\n",
+                         request.photo.c_str(), request.by.c_str());
             return 1;
         }
         const std::uint16_t principal = make_largest_principal(*image);
@@ -141,14 +158,28 @@ int command__import(const tool_options& options, const import_request& request) 
 
 void add_import_commands(CLI::App& app, const tool_options& options, std::function<int()>& run) {
     auto* command = app.add_subcommand(
-        "import", "Import a PNG or JPEG photo as an LCh image separated into objects of similar "
-                  "colour");
-    command->add_option("PHOTO", arguments.photo, "The .png or .jpg photo (sRGB)")->required();
+        "import", "Import a PNG or JPEG photo as an LCh image separated into objects: connected "
+                  "regions of similar colour, or clusters of similar colour");
+    command
+        ->add_option("PHOTO", arguments.photo,
+                     "The .png or .jpg photo (its embedded colour profile, else sRGB)")
+        ->required();
     command->add_option("OUTPUT", arguments.output, "The .lch file to write")->required();
     command
         ->add_option("--tolerance", arguments.tolerance,
                      "CIELab Delta E within which colours join one object")
         ->capture_default_str();
+    command
+        ->add_option("--by", arguments.by,
+                     "Objects are connected regions of similar colour (region) or clusters of "
+                     "similar colour wherever they lie (colour)")
+        ->check(CLI::IsMember({"region", "colour"}))
+        ->capture_default_str();
+    command
+        ->add_option("--min-pixels", arguments.min_pixels,
+                     "Regions smaller than this join the touching region closest in colour "
+                     "(default: a five-hundredth of the photo)")
+        ->check(CLI::Range(1u, 0xFFFFFFFFu));
     command->add_option("--illuminant", arguments.illuminant, "Illuminant code (1 = D65)")
         ->capture_default_str();
     command

@@ -1,6 +1,7 @@
 #include "tools/quaspect/photo_file.h"
 
 #include "toolbox/colour/translate.h"
+#include "tools/quaspect/exif_orientation.h"
 
 #include <png.h>
 // jpeglib.h needs the size types declared first.
@@ -12,9 +13,11 @@
 #include <array>
 #include <cmath>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 namespace {
 
@@ -30,6 +33,15 @@ constexpr long jpeg_max_memory = 1L << 30;
 void set_message(char* message, const char* text) {
     std::snprintf(message, message_bytes, "%s", text);
 }
+
+// What a decoder learns about the pixels besides their values.
+struct photo_facts {
+    photo_pixels pixels = photo_pixels::rgb;
+    // An embedded profile was found but could not be read out of the file.
+    bool profile_damaged = false;
+    // Found in an EXIF block; none for a damaged block.
+    std::optional<int> orientation = 1;
+};
 
 bool refuse_size(std::uint64_t width, std::uint64_t height, char* message) {
     if (width == 0 || height == 0) {
@@ -63,6 +75,7 @@ struct png_source {
     std::size_t size;
     std::size_t at;
     char* message;
+    photo_facts* facts;
 };
 
 [[noreturn]] void png_failed(png_structp png, png_const_charp text) {
@@ -71,7 +84,39 @@ struct png_source {
     png_longjmp(png, 1);
 }
 
-void png_warned(png_structp, png_const_charp) {}
+// libpng sets aside an iCCP chunk it finds damaged, with a warning.
+void png_warned(png_structp png, png_const_charp text) {
+    if (std::strncmp(text, "iCCP", 4) == 0)
+        static_cast<png_source*>(png_get_error_ptr(png))->facts->profile_damaged = true;
+}
+
+// The embedded profile, else one for the gamma and chromaticity chunks; nothing for the sRGB
+// chunk or none at all.
+void read_png_colour_space(png_structp png, png_infop info, photo_image& photo,
+                           photo_facts& facts) {
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 length = 0;
+    if (png_get_iCCP(png, info, &name, &compression, &profile, &length) && length > 0) {
+        photo.profile.assign(profile, profile + length);
+        return;
+    }
+    if (png_get_valid(png, info, PNG_INFO_sRGB))
+        return;
+    double gamma = 1.0 / 2.2;
+    const bool has_gamma = png_get_gAMA(png, info, &gamma) != 0;
+    std::optional<photo_chromaticities> chromaticities;
+    photo_chromaticities c{};
+    if (png_get_cHRM(png, info, &c.white[0], &c.white[1], &c.red[0], &c.red[1], &c.green[0],
+                     &c.green[1], &c.blue[0], &c.blue[1]))
+        chromaticities = c;
+    if (!has_gamma && !chromaticities)
+        return;
+    photo.profile = photo_colour__gamma_profile(gamma, chromaticities);
+    if (photo.profile.empty())
+        facts.profile_damaged = true;
+}
 
 void png_read_bytes(png_structp png, png_bytep out, png_size_t count) {
     auto* source = static_cast<png_source*>(png_get_io_ptr(png));
@@ -83,8 +128,10 @@ void png_read_bytes(png_structp png, png_bytep out, png_size_t count) {
 
 // libpng reports failures by a long jump: every object that grows here lives in the caller, so
 // the jump skips no destructor.
-bool decode_png(const std::uint8_t* data, std::size_t size, image_generic& image,
-                std::vector<std::uint8_t>& opaque, std::vector<std::uint8_t>& rgba, char* message) {
+bool decode_png(const std::uint8_t* data, std::size_t size, photo_image& photo, photo_facts& facts,
+                std::vector<std::uint8_t>& rgba, char* message) {
+    image_generic& image = photo.generic;
+    std::vector<std::uint8_t>& opaque = photo.opaque;
     // The size is told before libpng sees the header, whose own refusal is less clear.
     if (size >= 24 && std::memcmp(data + 12, "IHDR", 4) == 0) {
         auto big_endian = [&](std::size_t at) {
@@ -94,7 +141,7 @@ bool decode_png(const std::uint8_t* data, std::size_t size, image_generic& image
         if (refuse_size(big_endian(16), big_endian(20), message))
             return false;
     }
-    png_source source{data, size, 0, message};
+    png_source source{data, size, 0, message, &facts};
     png_structp png =
         png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, png_failed, png_warned);
     if (!png) {
@@ -125,6 +172,9 @@ bool decode_png(const std::uint8_t* data, std::size_t size, image_generic& image
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
+    read_png_colour_space(png, info, photo, facts);
+    facts.pixels =
+        (colour_type & PNG_COLOR_MASK_COLOR) != 0 ? photo_pixels::rgb : photo_pixels::grey;
     const std::uint64_t stored_row =
         (std::uint64_t{width} * png_get_channels(png, info) * bit_depth + 7) / 8 + 1;
     if (stored_row * height > deflate_expansion * size + 4096) {
@@ -224,8 +274,60 @@ void jpeg_progress(j_common_ptr common) {
         jpeg_fail_with(common, "too many progressive scans");
 }
 
-bool decode_jpeg(const std::uint8_t* data, std::size_t size, image_generic& image,
-                 std::vector<std::uint8_t>& row, char* message) {
+bool starts_with(const jpeg_saved_marker_ptr marker, int code, const char* tag,
+                 std::size_t length) {
+    return marker->marker == code && marker->data_length >= length &&
+           std::memcmp(marker->data, tag, length) == 0;
+}
+
+// The orientation of the first EXIF block, and whether an ICC profile is embedded.
+bool read_jpeg_markers(j_decompress_ptr decoder, photo_facts& facts) {
+    bool exif_seen = false, icc_seen = false;
+    for (jpeg_saved_marker_ptr m = decoder->marker_list; m; m = m->next) {
+        if (!exif_seen && starts_with(m, JPEG_APP0 + 1, "Exif\0\0", 6)) {
+            exif_seen = true;
+            facts.orientation = exif__orientation(m->data + 6, m->data_length - 6);
+        }
+        icc_seen = icc_seen || starts_with(m, JPEG_APP0 + 2, "ICC_PROFILE\0", 12);
+    }
+    return icc_seen;
+}
+
+// The embedded profile put together from its markers; false when they do not fit together.
+bool read_jpeg_profile(j_decompress_ptr decoder, icc_bytes& profile) {
+    JOCTET* bytes = nullptr;
+    unsigned int length = 0;
+    if (!jpeg_read_icc_profile(decoder, &bytes, &length))
+        return false;
+    profile.assign(bytes, bytes + length);
+    std::free(bytes);
+    return true;
+}
+
+// CMYK pixels are usable only through their profile, which must be sound.
+bool check_cmyk_profile(bool embedded, const icc_bytes& profile, char* message) {
+    if (!embedded) {
+        set_message(message, "a CMYK JPEG without an embedded colour profile is refused: its ink "
+                             "values alone do not say which colours they print");
+        return false;
+    }
+    const std::string problem = profile.empty()
+                                    ? std::string("the profile is damaged")
+                                    : photo_colour__profile_problem(profile, photo_pixels::cmyk);
+    if (!problem.empty()) {
+        std::snprintf(message, message_bytes,
+                      "the CMYK JPEG's embedded colour profile cannot be used: %s",
+                      problem.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The converter lives in the caller: libjpeg's long jump must skip no destructor.
+bool decode_jpeg(const std::uint8_t* data, std::size_t size, photo_image& photo, photo_facts& facts,
+                 std::optional<photo_cmyk_converter>& cmyk, std::vector<std::uint8_t>& row,
+                 char* message) {
+    image_generic& image = photo.generic;
     jpeg_decompress_struct decoder{};
     jpeg_failure failure{};
     failure.message = message;
@@ -242,14 +344,33 @@ bool decode_jpeg(const std::uint8_t* data, std::size_t size, image_generic& imag
     decoder.mem->max_memory_to_use = jpeg_max_memory;
     decoder.progress = &progress;
     jpeg_mem_src(&decoder, data, static_cast<unsigned long>(size));
+    jpeg_save_markers(&decoder, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_save_markers(&decoder, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(&decoder, TRUE);
     if (refuse_size(decoder.image_width, decoder.image_height, message)) {
         jpeg_destroy_decompress(&decoder);
         return false;
     }
-    decoder.out_color_space = JCS_RGB;
+    const bool embedded = read_jpeg_markers(&decoder, facts);
+    facts.profile_damaged = embedded && !read_jpeg_profile(&decoder, photo.profile);
+    const bool is_cmyk =
+        decoder.jpeg_color_space == JCS_CMYK || decoder.jpeg_color_space == JCS_YCCK;
+    if (is_cmyk) {
+        if (!check_cmyk_profile(embedded, photo.profile, message)) {
+            jpeg_destroy_decompress(&decoder);
+            return false;
+        }
+        // Adobe's CMYK JPEGs hold inverted ink values.
+        cmyk.emplace(photo.profile, decoder.saw_Adobe_marker != 0);
+        photo.profile = photo_colour__working_rgb_profile();
+        decoder.out_color_space = JCS_CMYK;
+    } else {
+        facts.pixels =
+            decoder.jpeg_color_space == JCS_GRAYSCALE ? photo_pixels::grey : photo_pixels::rgb;
+        decoder.out_color_space = JCS_RGB;
+    }
     jpeg_start_decompress(&decoder);
-    if (decoder.output_components != 3) {
+    if (decoder.output_components != (is_cmyk ? 4 : 3) || (is_cmyk && !cmyk->valid())) {
         set_message(message, "damaged JPEG: unexpected pixel layout");
         jpeg_destroy_decompress(&decoder);
         return false;
@@ -257,14 +378,19 @@ bool decode_jpeg(const std::uint8_t* data, std::size_t size, image_generic& imag
     const std::uint32_t width = decoder.output_width;
     const std::uint32_t height = decoder.output_height;
     const std::size_t row_bytes = std::size_t{width} * 3;
-    row.resize(row_bytes);
+    row.resize(std::size_t{width} * decoder.output_components);
     // The pixels grow with the rows decoded, so a short file cannot claim memory it never fills.
     image.pixels.reserve(std::min<std::size_t>(row_bytes * height, std::size_t{64} << 20));
     while (decoder.output_scanline < height) {
         JSAMPROW rows[1] = {row.data()};
         if (jpeg_read_scanlines(&decoder, rows, 1) != 1)
             jpeg_fail_with(reinterpret_cast<j_common_ptr>(&decoder), "no more rows");
-        image.pixels.insert(image.pixels.end(), row.begin(), row.end());
+        if (is_cmyk) {
+            image.pixels.resize(image.pixels.size() + row_bytes);
+            cmyk->convert(row.data(), image.pixels.data() + image.pixels.size() - row_bytes, width);
+        } else {
+            image.pixels.insert(image.pixels.end(), row.begin(), row.end());
+        }
     }
     jpeg_finish_decompress(&decoder);
     jpeg_destroy_decompress(&decoder);
@@ -287,10 +413,12 @@ bool photo_file__decode(const std::uint8_t* data, std::size_t size, photo_image&
                                                                0x0D, 0x0A, 0x1A, 0x0A};
     bool done = false;
     std::vector<std::uint8_t> buffer;
+    photo_facts facts;
+    std::optional<photo_cmyk_converter> cmyk;
     if (size >= 8 && std::memcmp(data, png_signature.data(), 8) == 0) {
-        done = decode_png(data, size, image.generic, image.opaque, buffer, message);
+        done = decode_png(data, size, image, facts, buffer, message);
     } else if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) {
-        done = decode_jpeg(data, size, image.generic, buffer, message);
+        done = decode_jpeg(data, size, image, facts, cmyk, buffer, message);
     } else {
         set_message(message, "not a PNG or JPEG file");
     }
@@ -299,6 +427,22 @@ bool photo_file__decode(const std::uint8_t* data, std::size_t size, photo_image&
         error = message;
         return false;
     }
+    if (!cmyk) {
+        const std::string problem =
+            facts.profile_damaged   ? std::string("the profile is damaged")
+            : image.profile.empty() ? std::string()
+                                    : photo_colour__profile_problem(image.profile, facts.pixels);
+        if (!problem.empty()) {
+            image.warnings.push_back("the embedded colour profile is set aside (" + problem +
+                                     "); the colours are read as sRGB");
+            image.profile.clear();
+        }
+    }
+    if (!facts.orientation)
+        image.warnings.push_back("the EXIF block is damaged; its orientation is ignored and the "
+                                 "photo is taken as stored");
+    else
+        exif__apply_orientation(image.generic, image.opaque, *facts.orientation);
     image_generic& generic = image.generic;
     generic.source_width = generic.width;
     generic.source_height = generic.height;
@@ -332,17 +476,8 @@ bool photo_file__read(const std::string& path, photo_image& image, std::string& 
     return true;
 }
 
-std::function<colour_coordinates(std::uint8_t, std::uint8_t, std::uint8_t)>
-photo_file__sRGB_to_LCh(const colour_coordinates& white) {
+photo_LCh_function photo_file__sRGB_to_LCh(const colour_coordinates& white) {
     using matrix = std::array<std::array<double, 3>, 3>;
-    auto multiply = [](const matrix& a, const matrix& b) {
-        matrix m{};
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j)
-                for (int k = 0; k < 3; ++k)
-                    m[i][j] += a[i][k] * b[k][j];
-        return m;
-    };
     auto apply = [](const matrix& m, const std::array<double, 3>& v) {
         return std::array<double, 3>{m[0][0] * v[0] + m[0][1] * v[1] + m[0][2] * v[2],
                                      m[1][0] * v[0] + m[1][1] * v[1] + m[1][2] * v[2],
@@ -351,18 +486,13 @@ photo_file__sRGB_to_LCh(const colour_coordinates& white) {
     // IEC 61966-2-1: linear sRGB to XYZ (D65, white Y = 1).
     static constexpr matrix sRGB{
         {{0.4124, 0.3576, 0.1805}, {0.2126, 0.7152, 0.0722}, {0.0193, 0.1192, 0.9505}}};
-    static constexpr matrix bradford{
-        {{0.8951, 0.2664, -0.1614}, {-0.7502, 1.7135, 0.0367}, {0.0389, -0.0685, 1.0296}}};
-    static constexpr matrix bradford_inverse{{{0.9869929, -0.1470543, 0.1599627},
-                                              {0.4323053, 0.5183603, 0.0492912},
-                                              {-0.0085287, 0.0400428, 0.9684867}}};
-    const std::array<double, 3> source_white = apply(sRGB, {100.0, 100.0, 100.0});
-    const std::array<double, 3> source_cone = apply(bradford, source_white);
-    const std::array<double, 3> target_cone = apply(bradford, {white[0], white[1], white[2]});
-    matrix scale{};
+    const matrix adapt =
+        photo_colour__bradford(apply(sRGB, {100.0, 100.0, 100.0}), {white[0], white[1], white[2]});
+    matrix to_XYZ{};
     for (int i = 0; i < 3; ++i)
-        scale[i][i] = target_cone[i] / source_cone[i];
-    const matrix to_XYZ = multiply(bradford_inverse, multiply(scale, multiply(bradford, sRGB)));
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k)
+                to_XYZ[i][j] += adapt[i][k] * sRGB[k][j];
 
     std::array<double, 256> linear{};
     for (int v = 0; v < 256; ++v) {
@@ -376,4 +506,16 @@ photo_file__sRGB_to_LCh(const colour_coordinates& white) {
                                                         static_cast<float>(XYZ[2])},
                                      white);
     };
+}
+
+photo_LCh_function photo_file__LCh_of(const photo_image& image, const colour_coordinates& white) {
+    if (!image.profile.empty())
+        if (photo_LCh_function through_profile = photo_colour__profile_to_LCh(image.profile, white))
+            return through_profile;
+    return photo_file__sRGB_to_LCh(white);
+}
+
+photo_display_function photo_file__display_of(const photo_image& image) {
+    return image.profile.empty() ? photo_display_function{}
+                                 : photo_colour__profile_to_display(image.profile);
 }

@@ -157,9 +157,16 @@ private:
                                                   options_.observer, 0, 5)
                       .coordinates;
         }
+        std::array<std::uint16_t, 3> display = RGB;
+        if (source_ && source_->display_of) {
+            const std::array<std::uint8_t, 3> shown = source_->display_of(
+                static_cast<std::uint8_t>(RGB[0]), static_cast<std::uint8_t>(RGB[1]),
+                static_cast<std::uint8_t>(RGB[2]));
+            display = {shown[0], shown[1], shown[2]};
+        }
         // The values as the list keeps them decide the group.
         LCh_pixel_list one = LCh_pixel_list__create(1);
-        image_LCh__add_LCh_colour_to_colour_map(one, LCh, RGB, 0, 0, 1);
+        image_LCh__add_LCh_colour_to_colour_map(one, LCh, display, 0, 0, 1);
         const LCh_pixel& kept = one.entries.front();
         const std::array<std::uint32_t, 3> key{std::bit_cast<std::uint32_t>(kept.L),
                                                std::bit_cast<std::uint32_t>(kept.C),
@@ -171,7 +178,7 @@ private:
             group_runs_.push_back(0);
         }
         const auto index = static_cast<std::uint32_t>(colours_.size());
-        colours_.push_back({LCh, RGB, group->second});
+        colours_.push_back({LCh, display, group->second});
         colour_index_.emplace(packed, index);
         return index;
     }

@@ -8,6 +8,7 @@
 #include "toolbox/image/formats/image_generic.h"
 #include "toolbox/image/image_LCh.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -35,6 +36,9 @@ struct image_LCh_generic_source {
     // LCh (hue in radians) of a device colour under the options' pair; empty: the library's
     // device route (the monitor's RGB model), as the plain build uses.
     std::function<colour_coordinates(std::uint8_t R, std::uint8_t G, std::uint8_t B)> LCh_of;
+    // The display values kept for a device colour; empty: the device values themselves.
+    std::function<std::array<std::uint8_t, 3>(std::uint8_t R, std::uint8_t G, std::uint8_t B)>
+        display_of;
     // One byte per pixel, rows from the top: 0 leaves the pixel out of the object. Empty: every
     // pixel counts.
     std::vector<std::uint8_t> included;
