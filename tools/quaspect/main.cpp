@@ -3,6 +3,7 @@
 
 #include "platform/registry.h"
 #include "toolbox/foundation/message.h"
+#include "tools/quaspect/cli_options.h"
 #include "tools/quaspect/commands.h"
 #include "tools/quaspect/registration.h"
 
@@ -88,6 +89,7 @@ int main(int argc, char** argv) {
 
     try {
         app.parse(argc, argv);
+        cli__check_colours();
     } catch (const CLI::CallForHelp&) {
         std::fputs(app.help().c_str(), stdout);
         return tool_exit_success;
@@ -127,6 +129,8 @@ int main(int argc, char** argv) {
                 return tool_exit_failure;
             }
         }
+        if (const int status = cli__resolve_colours(); status != tool_exit_success)
+            return status;
         return run();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "quaspect: %s\n", error.what());
