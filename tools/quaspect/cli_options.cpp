@@ -242,6 +242,26 @@ void cli__add_difference_colours(CLI::App* command, difference_request& request)
     bindings().push_back(std::move(binding));
 }
 
+void cli__add_object_choice(CLI::App* command, object_choice& choice) {
+    auto* object =
+        command->add_option("--object", choice.id,
+                            "Recolour this object (its id, see quaspect info) instead of "
+                            "the principal one");
+    command
+        ->add_option_function<std::string>(
+            "--at",
+            [&choice](const std::string& text) {
+                std::array<std::uint32_t, 2> pixel{};
+                std::string error;
+                if (!object_choice__parse_pixel(text, pixel, error))
+                    throw CLI::ValidationError("--at", error);
+                choice.pixel = pixel;
+            },
+            "Recolour the displayed object drawn at this pixel (column, row from the top left)")
+        ->type_name("X,Y")
+        ->excludes(object);
+}
+
 void cli__add_pair_options(CLI::App* command, std::uint32_t& illuminant, std::uint32_t& observer) {
     command->add_option("--illuminant", illuminant, "Illuminant code (1 = D65)")
         ->capture_default_str();

@@ -21,6 +21,9 @@ CLI::App* cli__add_colour_arguments(CLI::App* command, colour_request& request,
 // not given otherwise.
 void cli__add_difference_colours(CLI::App* command, difference_request& request);
 
+// --object ID and --at X,Y (one of them): the object of an image to recolour.
+void cli__add_object_choice(CLI::App* command, object_choice& choice);
+
 // The --illuminant and --observer options alone.
 void cli__add_pair_options(CLI::App* command, std::uint32_t& illuminant, std::uint32_t& observer);
 

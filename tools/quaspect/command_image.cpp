@@ -1,6 +1,7 @@
 // Image commands: make the sample image, describe an LCh image, and render one recoloured
 // through the component.
 
+#include "component/principal_object.h"
 #include "platform/bstr.h"
 #include "platform/replace_file.h"
 #include "platform/task_memory.h"
@@ -49,6 +50,7 @@ int command__info(const tool_options& options, const std::string& path) {
             return 1;
         }
         std::vector<std::string> objects;
+        const std::uint16_t principal = image_support__principal_object(*image);
         if (!options.json)
             std::printf("%s: %u x %u pixels, %u objects\n", path.c_str(), image_LCh__width(*image),
                         image_LCh__height(*image), image_LCh__object_count(*image));
@@ -71,6 +73,7 @@ int command__info(const tool_options& options, const std::string& path) {
                      {"pixels", std::to_string(image_LCh__object_pixel_count(*image, id))},
                      {"colours", std::to_string(image_LCh__object_colour_count(*image, id))},
                      {"displayed", object.displayed ? "true" : "false"},
+                     {"principal", id == principal ? "true" : "false"},
                      {"base_LCh", json__array({json__number(L), json__number(C), json__number(h)})},
                      {"links", json__array(links)}}));
             } else {
@@ -82,8 +85,10 @@ int command__info(const tool_options& options, const std::string& path) {
                             id, name.c_str(), object.x, object.y, object.width, object.height,
                             image_LCh__object_pixel_count(*image, id),
                             image_LCh__object_colour_count(*image, id),
-                            object.displayed ? "displayed" : "hidden", static_cast<double>(L),
-                            static_cast<double>(C), static_cast<double>(h),
+                            (std::string(object.displayed ? "displayed" : "hidden") +
+                             (id == principal ? ", principal" : ""))
+                                .c_str(),
+                            static_cast<double>(L), static_cast<double>(C), static_cast<double>(h),
                             links.empty() ? "" : ", links to ", link_text.c_str());
             }
         }
@@ -105,12 +110,25 @@ int command__render(const tool_options& options, const render_request& request) 
                      request.output.c_str());
         return 1;
     }
+    // Another object than the principal one is recoloured in a copy where it is the principal.
+    principal_copy chosen;
+    if (request.object.chosen()) {
+        const int status = tool__with_library("the object could not be chosen", [&] {
+            std::string error;
+            if (chosen.make(request.image, request.object, error))
+                return tool_exit_success;
+            std::fprintf(stderr, "quaspect: %s\n", error.c_str());
+            return tool_exit_failure;
+        });
+        if (status != tool_exit_success)
+            return status;
+    }
     component_session session;
     auto* image = session.get<IImageSupport>(IID_IImageSupport);
     if (!image)
         return 1;
     const colour_request& c = request.colour;
-    bstr_holder file_name(bstr_from_utf8(request.image));
+    bstr_holder file_name(bstr_from_utf8(request.object.chosen() ? chosen.path() : request.image));
     ULONG width = 0, height = 0;
     float percent_in_gamut = 0;
     std::uint16_t text[3] = {};
@@ -144,12 +162,15 @@ int command__render(const tool_options& options, const render_request& request) 
     if (options.json) {
         const std::string text_colour = json__array(
             {std::to_string(text[0]), std::to_string(text[1]), std::to_string(text[2])});
-        std::printf("%s\n", json__object({{"width", std::to_string(width)},
-                                          {"height", std::to_string(height)},
-                                          {"percent_in_gamut", json__number(percent_in_gamut)},
-                                          {"text", text_colour},
-                                          {"ok", "true"}})
-                                .c_str());
+        std::vector<std::pair<std::string, std::string>> members = {
+            {"width", std::to_string(width)},
+            {"height", std::to_string(height)},
+            {"percent_in_gamut", json__number(percent_in_gamut)},
+            {"text", text_colour},
+            {"ok", "true"}};
+        if (request.object.chosen())
+            members.emplace_back("object", std::to_string(chosen.object()));
+        std::printf("%s\n", json__object(members).c_str());
     } else {
         std::printf("%s: %lu x %lu pixels, %.2f %% in gamut, caption in %s; written to %s\n",
                     request.image.c_str(), static_cast<unsigned long>(width),
@@ -184,6 +205,7 @@ void add_image_commands(CLI::App& app, const tool_options& options, std::functio
                              "For the printer instead of the monitor");
     render_command->add_flag("--adapt", render->adapt, "Adapt to the device white");
     render_command->add_flag("--mark", render->mark, "Mark out-of-gamut pixels in black");
+    cli__add_object_choice(render_command, render->object);
     render_command->callback(
         [&, render] { run = [&, render] { return command__render(options, *render); }; });
 }

@@ -16,6 +16,8 @@
 //   Anything thrown from `run` is told on one line and ends with 1.
 // - The library's banner shows only with --verbose; --quiet leaves only errors.
 
+#include "tools/quaspect/object_choice.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -123,9 +125,11 @@ struct render_request {
     std::string output; // PNG with alpha
     colour_request colour;
     bool printer = false, adapt = false, mark = false;
+    // The object to recolour instead of the principal one, when chosen.
+    object_choice object;
 };
-// The image with its principal object recoloured to the colour, rendered through the
-// component's GetImageData and written as a PNG.
+// The image with its principal object (or the chosen one) recoloured to the colour, rendered
+// through the component's GetImageData and written as a PNG.
 int command__render(const tool_options& options, const render_request& request);
 
 // A colour set (.col) listed with its ids, notes and description, and copied as a .col file.
@@ -134,6 +138,9 @@ int command__colour_set_write(const tool_options& options, const std::string& in
                               const std::string& output);
 // detect, convert and reduce: image files through the colour library's generic image.
 void add_image_file_commands(CLI::App& app, const tool_options& options, std::function<int()>& run);
+
+// principal IMAGE --object ID | --at X,Y: the object GetImageData recolours, stored in the file.
+void add_principal_commands(CLI::App& app, const tool_options& options, std::function<int()>& run);
 
 // import: a PNG or JPEG photo to an LCh image separated into objects of similar colour.
 void add_import_commands(CLI::App& app, const tool_options& options, std::function<int()>& run);
