@@ -22,19 +22,9 @@ int hex_digit(char c) {
 
 // The colour of a colour file the target names; false with the reason.
 bool file_colour(const colour_target& target, colour& found, std::string& error) {
-    if (!file__exists(target.file)) {
-        error = target.file + ": no such file, or not a readable file";
+    const std::optional<colour_set> set = colour_target__read_file(target.file, error);
+    if (!set)
         return false;
-    }
-    if (colour_file__format(target.file) == colour_file_format::none) {
-        error = target.file + " is no colour file this tool reads (col, qtx, dat, lsp, exp, crv)";
-        return false;
-    }
-    const std::optional<colour_set> set = colour_file__read(target.file);
-    if (!set || set->entries.empty()) {
-        error = target.file + ": no colour could be read";
-        return false;
-    }
     const std::size_t count = set->entries.size();
     if (target.name) {
         for (const colour_set_entry& entry : set->entries)
@@ -59,6 +49,23 @@ bool file_colour(const colour_target& target, colour& found, std::string& error)
 }
 
 } // namespace
+
+std::optional<colour_set> colour_target__read_file(const std::string& path, std::string& error) {
+    if (!file__exists(path)) {
+        error = path + ": no such file, or not a readable file";
+        return std::nullopt;
+    }
+    if (colour_file__format(path) == colour_file_format::none) {
+        error = path + " is no colour file this tool reads (col, qtx, dat, lsp, exp, crv)";
+        return std::nullopt;
+    }
+    std::optional<colour_set> set = colour_file__read(path);
+    if (!set || set->entries.empty()) {
+        error = path + ": no colour could be read";
+        return std::nullopt;
+    }
+    return set;
+}
 
 bool colour_target__parse_sRGB(std::string_view text, std::array<std::uint8_t, 3>& sRGB,
                                std::string& error) {

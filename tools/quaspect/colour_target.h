@@ -4,6 +4,7 @@
 // colour from a designer, or a colour of a colour file from an instrument. Each becomes the CIE
 // XYZ that the component's methods take, under the illuminant and observer of the request.
 
+#include "toolbox/base_colour/colour_set.h"
 #include "toolbox/colour/colour_coordinates.h"
 
 #include <array>
@@ -26,6 +27,11 @@ struct colour_target {
     std::optional<std::uint32_t> index;
     std::optional<std::string> name;
 };
+
+// The colours of a colour file of any format the library reads, in file order; none, with one
+// line in `error` telling why, for a missing file, one of no known format or one that gives no
+// colour. Needs the library started.
+std::optional<colour_set> colour_target__read_file(const std::string& path, std::string& error);
 
 // Reads "#rrggbb" (the "#" may be left out, hex digits in either case). False with the reason.
 bool colour_target__parse_sRGB(std::string_view text, std::array<std::uint8_t, 3>& sRGB,

@@ -6,11 +6,13 @@
 #include "platform/replace_file.h"
 #include "platform/task_memory.h"
 #include "samples/sample_image.h"
+#include "toolbox/foundation/path.h"
 #include "toolbox/image/image_LCh.h"
 #include "toolbox/image/image_LCh_read.h"
 #include "tools/quaspect/cli_options.h"
 #include "tools/quaspect/commands.h"
 #include "tools/quaspect/component_session.h"
+#include "tools/quaspect/image_render.h"
 #include "tools/quaspect/json.h"
 #include "tools/quaspect/library_session.h"
 #include "tools/quaspect/png_file.h"
@@ -102,7 +104,14 @@ int command__info(const tool_options& options, const std::string& path) {
     });
 }
 
+image_render_settings render_settings_of(const render_request& request) {
+    return {request.colour.illuminant, request.colour.observer, request.printer, request.adapt,
+            request.mark};
+}
+
 int command__render(const tool_options& options, const render_request& request) {
+    if (!request.colours.empty())
+        return command__render_palette(options, request);
     // A device, a directory or a pipe at the output's name is never replaced: refused before any
     // work is done.
     if (!replace_file__replaceable(request.output)) {
@@ -128,34 +137,15 @@ int command__render(const tool_options& options, const render_request& request) 
     if (!image)
         return 1;
     const colour_request& c = request.colour;
-    bstr_holder file_name(bstr_from_utf8(request.object.chosen() ? chosen.path() : request.image));
-    ULONG width = 0, height = 0;
-    float percent_in_gamut = 0;
-    std::uint16_t text[3] = {};
-    char ok = 0;
-    __RGBA_List* list = nullptr;
-    const HRESULT hr = image->GetImageData(
-        request.printer, file_name.get(), c.illuminant, c.observer, c.X, c.Y, c.Z, request.adapt,
-        request.mark, &width, &height, &percent_in_gamut, &text[0], &text[1], &text[2], &ok, &list);
-    if (FAILED(hr))
-        return component_session::report_failure("rendering " + request.image, hr);
-    if (!ok || !list) {
-        std::fprintf(stderr, "quaspect: %s is not a valid LCh image\n", request.image.c_str());
+    image_rendering rendering;
+    if (!image_render__run(image, request.object.chosen() ? chosen.path() : request.image,
+                           request.image, render_settings_of(request), {c.X, c.Y, c.Z}, rendering))
         return 1;
-    }
-    std::vector<std::uint8_t> rgba(std::size_t{list->count} * 4);
-    for (std::uint32_t i = 0; i < list->count; ++i) {
-        const __RGBA_coordinate& p = list->RGBAs[i];
-        for (int k = 0; k < 4; ++k) {
-            const std::uint16_t v = k == 0 ? p.R : k == 1 ? p.G : k == 2 ? p.B : p.A;
-            rgba[std::size_t{i} * 4 + static_cast<std::size_t>(k)] =
-                static_cast<std::uint8_t>(v > 255 ? 255 : v);
-        }
-    }
-    CoTaskMemFree(list->RGBAs);
-    CoTaskMemFree(list);
+    const std::uint32_t width = rendering.width, height = rendering.height;
+    const float percent_in_gamut = rendering.percent_in_gamut;
+    const std::array<std::uint16_t, 3>& text = rendering.caption;
     std::string error;
-    if (!png_file__write_rgba(request.output, width, height, rgba, error)) {
+    if (!png_file__write_rgba(request.output, width, height, rendering.rgba, error)) {
         std::fprintf(stderr, "quaspect: %s\n", error.c_str());
         return 1;
     }
@@ -197,15 +187,36 @@ void add_image_commands(CLI::App& app, const tool_options& options, std::functio
 
     auto render = std::make_shared<render_request>();
     auto* render_command = app.add_subcommand(
-        "render", "Recolour an LCh image's principal object and render it as a PNG");
+        "render", "Recolour an LCh image's principal object (or another) and render it as a PNG; "
+                  "or render it in every colour of a colour file");
     render_command->add_option("IMAGE", render->image, "An .lch file")->required();
-    cli__add_colour_arguments(render_command, render->colour);
-    render_command->add_option("--output", render->output, "The PNG to write")->required();
+    auto* output = render_command->add_option("--output", render->output, "The PNG to write");
+    auto* colours = render_command->add_option(
+        "--colours", render->colours,
+        "A colour file (col, qtx, dat, lsp, exp, crv): one PNG per colour, named NN-name.png");
+    auto* output_dir =
+        render_command
+            ->add_option("--output-dir", render->output_dir, "The folder of the palette's PNGs")
+            ->needs(colours)
+            ->excludes(output);
+    render_command
+        ->add_option("--sheet", render->sheet,
+                     "Also a contact sheet (.png) of the palette: thumbnails with each colour's "
+                     "swatch, name and share in gamut")
+        ->needs(colours);
+    cli__add_colour_arguments(render_command, render->colour, colours);
     render_command->add_flag("--printer", render->printer,
                              "For the printer instead of the monitor");
     render_command->add_flag("--adapt", render->adapt, "Adapt to the device white");
     render_command->add_flag("--mark", render->mark, "Mark out-of-gamut pixels in black");
     cli__add_object_choice(render_command, render->object);
-    render_command->callback(
-        [&, render] { run = [&, render] { return command__render(options, *render); }; });
+    render_command->callback([&, render, output, output_dir] {
+        if (render->colours.empty() ? output->count() == 0 : output_dir->count() == 0)
+            throw CLI::ValidationError("render", render->colours.empty()
+                                                     ? "needs --output FILE.png"
+                                                     : "--colours needs --output-dir DIR");
+        if (!render->sheet.empty() && !path__has_extension(render->sheet, "png"))
+            throw CLI::ValidationError("--sheet", "the contact sheet is a .png file");
+        run = [&, render] { return command__render(options, *render); };
+    });
 }

@@ -16,6 +16,7 @@
 //   Anything thrown from `run` is told on one line and ends with 1.
 // - The library's banner shows only with --verbose; --quiet leaves only errors.
 
+#include "tools/quaspect/image_render.h"
 #include "tools/quaspect/object_choice.h"
 
 #include <array>
@@ -127,10 +128,16 @@ struct render_request {
     bool printer = false, adapt = false, mark = false;
     // The object to recolour instead of the principal one, when chosen.
     object_choice object;
+    // A palette instead of one colour: every colour of this colour file, one PNG each in
+    // output_dir, and a contact sheet of them when `sheet` is not empty.
+    std::string colours, output_dir, sheet;
 };
+// The component's rendering settings of the request.
+image_render_settings render_settings_of(const render_request& request);
 // The image with its principal object (or the chosen one) recoloured to the colour, rendered
 // through the component's GetImageData and written as a PNG.
 int command__render(const tool_options& options, const render_request& request);
+int command__render_palette(const tool_options& options, const render_request& request);
 
 // A colour set (.col) listed with its ids, notes and description, and copied as a .col file.
 int command__colour_set_show(const tool_options& options, const std::string& path);
