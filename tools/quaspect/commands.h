@@ -56,6 +56,10 @@ void add_colour_file_commands(CLI::App& app, const tool_options& options,
 // "colours sort" and "colours select", added to the "colours" command of the colour files.
 void add_colour_set_commands(CLI::App& app, const tool_options& options, std::function<int()>& run);
 
+// "colours diff FILE": the QC report of a colour file's batches against its standard, added to
+// the "colours" command of the colour files.
+void add_colour_diff_command(CLI::App& app, const tool_options& options, std::function<int()>& run);
+
 // "primaries" and "primaries nearest X Y Z": the primaries database of "Using Database".
 void add_primaries_commands(CLI::App& app, const tool_options& options, std::function<int()>& run);
 

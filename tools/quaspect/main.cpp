@@ -83,6 +83,7 @@ int main(int argc, char** argv) {
     add_device_commands(app, options, run);
     add_colour_file_commands(app, options, run);
     add_colour_set_commands(app, options, run);
+    add_colour_diff_command(app, options, run);
     add_image_file_commands(app, options, run);
     add_import_commands(app, options, run);
     add_primaries_commands(app, options, run);
