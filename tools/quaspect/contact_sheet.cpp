@@ -1,7 +1,6 @@
 #include "tools/quaspect/contact_sheet.h"
 
-#include "toolbox/foundation/error.h"
-#include "toolbox/foundation/safe_write.h"
+#include "tools/quaspect/cairo_output.h"
 
 #include <cairo.h>
 
@@ -21,25 +20,11 @@ constexpr int swatch_side = 30;
 constexpr std::size_t columns_at_most = 5;
 constexpr const char* font = "DejaVu Sans";
 
-struct surface_deleter {
-    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
-};
-struct context_deleter {
-    void operator()(cairo_t* cr) const { cairo_destroy(cr); }
-};
-using surface_ptr = std::unique_ptr<cairo_surface_t, surface_deleter>;
-using context_ptr = std::unique_ptr<cairo_t, context_deleter>;
-
-cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
-}
-
 // An ARGB32 surface (premultiplied, native byte order) of RGBA pixels.
-surface_ptr surface_of(const std::vector<std::uint8_t>& rgba, std::uint32_t width,
-                       std::uint32_t height) {
-    surface_ptr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width),
-                                                   static_cast<int>(height)));
+cairo_surface_ptr surface_of(const std::vector<std::uint8_t>& rgba, std::uint32_t width,
+                             std::uint32_t height) {
+    cairo_surface_ptr surface(cairo_image_surface_create(
+        CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height)));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
         return surface;
     cairo_surface_flush(surface.get());
@@ -99,7 +84,7 @@ void draw_sheet(cairo_t* cr, const std::string& title,
         cairo_fill(cr);
         const contact_sheet_thumbnail& t = entry.thumbnail;
         if (t.width > 0 && t.height > 0) {
-            surface_ptr picture = surface_of(t.rgba, t.width, t.height);
+            cairo_surface_ptr picture = surface_of(t.rgba, t.width, t.height);
             cairo_set_source_surface(cr, picture.get(), left + (thumbnail_width - t.width) / 2.0,
                                      top + (thumbnail_height - t.height) / 2.0);
             cairo_paint(cr);
@@ -140,12 +125,12 @@ contact_sheet_thumbnail contact_sheet__thumbnail(const std::vector<std::uint8_t>
         std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::lround(width * scale)));
     thumbnail.height =
         std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::lround(height * scale)));
-    surface_ptr source = surface_of(rgba, width, height);
-    surface_ptr small(cairo_image_surface_create(CAIRO_FORMAT_ARGB32,
-                                                 static_cast<int>(thumbnail.width),
-                                                 static_cast<int>(thumbnail.height)));
+    cairo_surface_ptr source = surface_of(rgba, width, height);
+    cairo_surface_ptr small(cairo_image_surface_create(CAIRO_FORMAT_ARGB32,
+                                                       static_cast<int>(thumbnail.width),
+                                                       static_cast<int>(thumbnail.height)));
     {
-        context_ptr cr(cairo_create(small.get()));
+        cairo_context_ptr cr(cairo_create(small.get()));
         cairo_scale(cr.get(), scale, scale);
         cairo_set_source_surface(cr.get(), source.get(), 0, 0);
         cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_GOOD);
@@ -182,25 +167,18 @@ bool contact_sheet__write(const std::string& path, const std::string& title,
     const int width = static_cast<int>(columns) * (thumbnail_width + gap) + gap;
     const int height =
         title_height + static_cast<int>(rows) * (thumbnail_height + caption_height + gap);
-    surface_ptr surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
+    cairo_surface_ptr surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
     std::string bytes;
     bool drawn = cairo_surface_status(surface.get()) == CAIRO_STATUS_SUCCESS;
     if (drawn) {
-        context_ptr cr(cairo_create(surface.get()));
+        cairo_context_ptr cr(cairo_create(surface.get()));
         draw_sheet(cr.get(), title, entries, columns);
         drawn = cairo_status(cr.get()) == CAIRO_STATUS_SUCCESS;
     }
-    if (!drawn || cairo_surface_write_to_png_stream(surface.get(), append_bytes, &bytes) !=
+    if (!drawn || cairo_surface_write_to_png_stream(surface.get(), cairo_output__append, &bytes) !=
                       CAIRO_STATUS_SUCCESS) {
         error = "the contact sheet could not be drawn";
         return false;
     }
-    try {
-        file_replacement out(path, "contact_sheet__write");
-        if (file__write_bytes(out.stream(), bytes) && out.commit())
-            return true;
-    } catch (const E_tanagrin_error&) {
-    }
-    error = "cannot write " + path;
-    return false;
+    return cairo_output__write(path, bytes, error);
 }

@@ -1,7 +1,6 @@
 #include "tools/quaspect/plot.h"
 
-#include "toolbox/foundation/error.h"
-#include "toolbox/foundation/safe_write.h"
+#include "tools/quaspect/cairo_output.h"
 
 #include <cairo-svg.h>
 #include <cairo.h>
@@ -41,20 +40,6 @@ std::string lower_extension(const std::string& path) {
     for (char& c : extension)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return extension;
-}
-
-struct surface_deleter {
-    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
-};
-struct context_deleter {
-    void operator()(cairo_t* cr) const { cairo_destroy(cr); }
-};
-using surface_ptr = std::unique_ptr<cairo_surface_t, surface_deleter>;
-using context_ptr = std::unique_ptr<cairo_t, context_deleter>;
-
-cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
 }
 
 // Round steps for axis ticks: 1, 2 or 5 times a power of ten, about `count` ticks over `span`.
@@ -240,21 +225,22 @@ void draw_chart(cairo_t* cr, const std::string& title, const std::vector<plot_cu
 
 // The chart's bytes in the format asked for.
 bool render(plot_format format, const std::function<void(cairo_t*)>& draw, std::string& bytes) {
-    surface_ptr surface(
+    cairo_surface_ptr surface(
         format == plot_format::svg
-            ? cairo_svg_surface_create_for_stream(append_bytes, &bytes, chart_width, chart_height)
+            ? cairo_svg_surface_create_for_stream(cairo_output__append, &bytes, chart_width,
+                                                  chart_height)
             : cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(chart_width),
                                          static_cast<int>(chart_height)));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
         return false;
     {
-        context_ptr cr(cairo_create(surface.get()));
+        cairo_context_ptr cr(cairo_create(surface.get()));
         draw(cr.get());
         if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS)
             return false;
     }
     if (format == plot_format::png)
-        return cairo_surface_write_to_png_stream(surface.get(), append_bytes, &bytes) ==
+        return cairo_surface_write_to_png_stream(surface.get(), cairo_output__append, &bytes) ==
                CAIRO_STATUS_SUCCESS;
     cairo_surface_finish(surface.get());
     return cairo_surface_status(surface.get()) == CAIRO_STATUS_SUCCESS;
@@ -270,14 +256,7 @@ bool write_chart(const std::string& path, const std::function<void(cairo_t*)>& d
         error = "the plot could not be drawn";
         return false;
     }
-    try {
-        file_replacement out(path, "plot__write");
-        if (file__write_bytes(out.stream(), bytes) && out.commit())
-            return true;
-    } catch (const E_tanagrin_error&) {
-    }
-    error = "cannot write " + path;
-    return false;
+    return cairo_output__write(path, bytes, error);
 }
 
 // A symmetric axis range -r .. r that holds every value, on a round tick step, at least 1.
