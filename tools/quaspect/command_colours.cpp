@@ -192,24 +192,7 @@ int command__calibration(const tool_options& options, const colour_request& requ
 void add_colour_commands(CLI::App& app, const tool_options& options, std::function<int()>& run) {
     auto difference = std::make_shared<difference_request>();
     auto* diff = app.add_subcommand("diff", "Colour difference of a batch from a standard");
-    diff->add_option("SX", difference->standard[0], "Standard X")
-        ->required()
-        ->check(number_check__tristimulus());
-    diff->add_option("SY", difference->standard[1], "Standard Y")
-        ->required()
-        ->check(number_check__tristimulus());
-    diff->add_option("SZ", difference->standard[2], "Standard Z")
-        ->required()
-        ->check(number_check__tristimulus());
-    diff->add_option("BX", difference->batch[0], "Batch X")
-        ->required()
-        ->check(number_check__tristimulus());
-    diff->add_option("BY", difference->batch[1], "Batch Y")
-        ->required()
-        ->check(number_check__tristimulus());
-    diff->add_option("BZ", difference->batch[2], "Batch Z")
-        ->required()
-        ->check(number_check__tristimulus());
+    cli__add_difference_colours(diff, *difference);
     diff->add_flag("--cmc", difference->cmc, "CMC(2:1) instead of CIELab");
     cli__add_pair_options(diff, difference->illuminant, difference->observer);
     diff->callback(
@@ -241,22 +224,12 @@ void add_colour_commands(CLI::App& app, const tool_options& options, std::functi
 
     auto user_background = std::make_shared<set_background_request>();
     auto* set_background = app.add_subcommand(
-        "set-background", "Set the user background from an XYZ colour or a reflectance curve");
-    set_background->add_option("X", user_background->colour.X, "CIE X")
-        ->check(number_check__tristimulus());
-    set_background->add_option("Y", user_background->colour.Y, "CIE Y")
-        ->check(number_check__tristimulus());
-    set_background->add_option("Z", user_background->colour.Z, "CIE Z")
-        ->check(number_check__tristimulus());
-    cli__add_pair_options(set_background, user_background->colour.illuminant,
-                          user_background->colour.observer);
-    set_background->add_option("--curve", user_background->curve_file,
-                               "Text file of \"wavelength percent\" lines on a regular grid");
-    set_background->callback([&, set_background, user_background] {
-        if (user_background->curve_file.empty() &&
-            set_background->count("X") + set_background->count("Y") + set_background->count("Z") !=
-                3)
-            throw CLI::ValidationError("set-background", "needs X Y Z or --curve FILE");
+        "set-background", "Set the user background from a colour or a reflectance curve");
+    auto* curve =
+        set_background->add_option("--curve", user_background->curve_file,
+                                   "Text file of \"wavelength percent\" lines on a regular grid");
+    cli__add_colour_arguments(set_background, user_background->colour, curve);
+    set_background->callback([&, user_background] {
         run = [&, user_background] { return command__set_background(options, *user_background); };
     });
 

@@ -58,11 +58,11 @@ int command__lch(const tool_options& options, const colour_request& request) {
 void add_coordinate_commands(CLI::App& app, const tool_options& options,
                              std::function<int()>& run) {
     auto request = std::make_shared<colour_request>();
-    cli__add_colour_arguments(app.add_subcommand("lab", "CIELab of an XYZ colour"), *request)
+    cli__add_colour_arguments(app.add_subcommand("lab", "CIELab of a colour"), *request)
         ->callback(
             [&, request] { run = [&, request] { return command__lab(options, *request); }; });
-    cli__add_colour_arguments(
-        app.add_subcommand("lch", "CIE LCh of an XYZ colour (hue in radians)"), *request)
+    cli__add_colour_arguments(app.add_subcommand("lch", "CIE LCh of a colour (hue in radians)"),
+                              *request)
         ->callback(
             [&, request] { run = [&, request] { return command__lch(options, *request); }; });
 }

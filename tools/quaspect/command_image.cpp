@@ -1,15 +1,18 @@
 // Image commands: make the sample image, describe an LCh image, and render one recoloured
 // through the component.
 
+#include "component/principal_object.h"
 #include "platform/bstr.h"
 #include "platform/replace_file.h"
 #include "platform/task_memory.h"
 #include "samples/sample_image.h"
+#include "toolbox/foundation/path.h"
 #include "toolbox/image/image_LCh.h"
 #include "toolbox/image/image_LCh_read.h"
 #include "tools/quaspect/cli_options.h"
 #include "tools/quaspect/commands.h"
 #include "tools/quaspect/component_session.h"
+#include "tools/quaspect/image_render.h"
 #include "tools/quaspect/json.h"
 #include "tools/quaspect/library_session.h"
 #include "tools/quaspect/output_check.h"
@@ -54,6 +57,7 @@ int command__info(const tool_options& options, const std::string& path) {
             return 1;
         }
         std::vector<std::string> objects;
+        const std::uint16_t principal = image_support__principal_object(*image);
         if (!options.json)
             std::printf("%s: %u x %u pixels, %u objects\n", path.c_str(), image_LCh__width(*image),
                         image_LCh__height(*image), image_LCh__object_count(*image));
@@ -76,6 +80,7 @@ int command__info(const tool_options& options, const std::string& path) {
                      {"pixels", std::to_string(image_LCh__object_pixel_count(*image, id))},
                      {"colours", std::to_string(image_LCh__object_colour_count(*image, id))},
                      {"displayed", object.displayed ? "true" : "false"},
+                     {"principal", id == principal ? "true" : "false"},
                      {"base_LCh", json__array({json__number(L), json__number(C), json__number(h)})},
                      {"links", json__array(links)}}));
             } else {
@@ -87,8 +92,10 @@ int command__info(const tool_options& options, const std::string& path) {
                             id, plain_text__shown(name).c_str(), object.x, object.y, object.width,
                             object.height, image_LCh__object_pixel_count(*image, id),
                             image_LCh__object_colour_count(*image, id),
-                            object.displayed ? "displayed" : "hidden", static_cast<double>(L),
-                            static_cast<double>(C), static_cast<double>(h),
+                            (std::string(object.displayed ? "displayed" : "hidden") +
+                             (id == principal ? ", principal" : ""))
+                                .c_str(),
+                            static_cast<double>(L), static_cast<double>(C), static_cast<double>(h),
                             links.empty() ? "" : ", links to ", link_text.c_str());
             }
         }
@@ -102,7 +109,16 @@ int command__info(const tool_options& options, const std::string& path) {
     });
 }
 
+image_render_settings render_settings_of(const render_request& request) {
+    return {request.colour.illuminant, request.colour.observer, request.printer, request.adapt,
+            request.mark};
+}
+
 int command__render(const tool_options& options, const render_request& request) {
+    if (!pair_check__known(request.colour.illuminant, request.colour.observer))
+        return tool_exit_usage;
+    if (!request.colours.empty())
+        return command__render_palette(options, request);
     // A device, a directory or a pipe at the output's name is never replaced: refused before any
     // work is done.
     if (!replace_file__replaceable(request.output)) {
@@ -111,54 +127,50 @@ int command__render(const tool_options& options, const render_request& request) 
         return 1;
     }
     if (!output_check__not_an_input(request.output, {request.image}) ||
-        !output_check__extension(request.output, {"png"}, "PNG") ||
-        !pair_check__known(request.colour.illuminant, request.colour.observer))
+        !output_check__extension(request.output, {"png"}, "PNG"))
         return tool_exit_usage;
+    // Another object than the principal one is recoloured in a copy where it is the principal.
+    principal_copy chosen;
+    if (request.object.chosen()) {
+        const int status = tool__with_library("the object could not be chosen", [&] {
+            std::string error;
+            if (chosen.make(request.image, request.object, error))
+                return tool_exit_success;
+            std::fprintf(stderr, "quaspect: %s\n", error.c_str());
+            return tool_exit_failure;
+        });
+        if (status != tool_exit_success)
+            return status;
+    }
     component_session session;
     auto* image = session.get<IImageSupport>(IID_IImageSupport);
     if (!image)
         return 1;
     const colour_request& c = request.colour;
-    bstr_holder file_name(bstr_from_utf8(request.image));
-    ULONG width = 0, height = 0;
-    float percent_in_gamut = 0;
-    std::uint16_t text[3] = {};
-    char ok = 0;
-    __RGBA_List* list = nullptr;
-    const HRESULT hr = image->GetImageData(
-        request.printer, file_name.get(), c.illuminant, c.observer, c.X, c.Y, c.Z, request.adapt,
-        request.mark, &width, &height, &percent_in_gamut, &text[0], &text[1], &text[2], &ok, &list);
-    if (FAILED(hr))
-        return component_session::report_failure("rendering " + request.image, hr);
-    if (!ok || !list) {
-        std::fprintf(stderr, "quaspect: %s is not a valid LCh image\n", request.image.c_str());
+    image_rendering rendering;
+    if (!image_render__run(image, request.object.chosen() ? chosen.path() : request.image,
+                           request.image, render_settings_of(request), {c.X, c.Y, c.Z}, rendering))
         return 1;
-    }
-    std::vector<std::uint8_t> rgba(std::size_t{list->count} * 4);
-    for (std::uint32_t i = 0; i < list->count; ++i) {
-        const __RGBA_coordinate& p = list->RGBAs[i];
-        for (int k = 0; k < 4; ++k) {
-            const std::uint16_t v = k == 0 ? p.R : k == 1 ? p.G : k == 2 ? p.B : p.A;
-            rgba[std::size_t{i} * 4 + static_cast<std::size_t>(k)] =
-                static_cast<std::uint8_t>(v > 255 ? 255 : v);
-        }
-    }
-    CoTaskMemFree(list->RGBAs);
-    CoTaskMemFree(list);
+    const std::uint32_t width = rendering.width, height = rendering.height;
+    const float percent_in_gamut = rendering.percent_in_gamut;
+    const std::array<std::uint16_t, 3>& text = rendering.caption;
     std::string error;
-    if (!png_file__write_rgba(request.output, width, height, rgba, error)) {
+    if (!png_file__write_rgba(request.output, width, height, rendering.rgba, error)) {
         std::fprintf(stderr, "quaspect: %s\n", error.c_str());
         return 1;
     }
     if (options.json) {
         const std::string text_colour = json__array(
             {std::to_string(text[0]), std::to_string(text[1]), std::to_string(text[2])});
-        std::printf("%s\n", json__object({{"width", std::to_string(width)},
-                                          {"height", std::to_string(height)},
-                                          {"percent_in_gamut", json__number(percent_in_gamut)},
-                                          {"text", text_colour},
-                                          {"ok", "true"}})
-                                .c_str());
+        std::vector<std::pair<std::string, std::string>> members = {
+            {"width", std::to_string(width)},
+            {"height", std::to_string(height)},
+            {"percent_in_gamut", json__number(percent_in_gamut)},
+            {"text", text_colour},
+            {"ok", "true"}};
+        if (request.object.chosen())
+            members.emplace_back("object", std::to_string(chosen.object()));
+        std::printf("%s\n", json__object(members).c_str());
     } else {
         std::printf("%s: %lu x %lu pixels, %.2f %% in gamut, caption in %s; written to %s\n",
                     request.image.c_str(), static_cast<unsigned long>(width),
@@ -185,14 +197,36 @@ void add_image_commands(CLI::App& app, const tool_options& options, std::functio
 
     auto render = std::make_shared<render_request>();
     auto* render_command = app.add_subcommand(
-        "render", "Recolour an LCh image's principal object and render it as a PNG");
+        "render", "Recolour an LCh image's principal object (or another) and render it as a PNG; "
+                  "or render it in every colour of a colour file");
     render_command->add_option("IMAGE", render->image, "An .lch file")->required();
-    cli__add_colour_arguments(render_command, render->colour);
-    render_command->add_option("--output", render->output, "The PNG to write")->required();
+    auto* output = render_command->add_option("--output", render->output, "The PNG to write");
+    auto* colours = render_command->add_option(
+        "--colours", render->colours,
+        "A colour file (col, qtx, dat, lsp, exp, crv): one PNG per colour, named NN-name.png");
+    auto* output_dir =
+        render_command
+            ->add_option("--output-dir", render->output_dir, "The folder of the palette's PNGs")
+            ->needs(colours)
+            ->excludes(output);
+    render_command
+        ->add_option("--sheet", render->sheet,
+                     "Also a contact sheet (.png) of the palette: thumbnails with each colour's "
+                     "swatch, name and share in gamut")
+        ->needs(colours);
+    cli__add_colour_arguments(render_command, render->colour, colours);
     render_command->add_flag("--printer", render->printer,
                              "For the printer instead of the monitor");
     render_command->add_flag("--adapt", render->adapt, "Adapt to the device white");
     render_command->add_flag("--mark", render->mark, "Mark out-of-gamut pixels in black");
-    render_command->callback(
-        [&, render] { run = [&, render] { return command__render(options, *render); }; });
+    cli__add_object_choice(render_command, render->object);
+    render_command->callback([&, render, output, output_dir] {
+        if (render->colours.empty() ? output->count() == 0 : output_dir->count() == 0)
+            throw CLI::ValidationError("render", render->colours.empty()
+                                                     ? "needs --output FILE.png"
+                                                     : "--colours needs --output-dir DIR");
+        if (!render->sheet.empty() && !path__has_extension(render->sheet, "png"))
+            throw CLI::ValidationError("--sheet", "the contact sheet is a .png file");
+        run = [&, render] { return command__render(options, *render); };
+    });
 }

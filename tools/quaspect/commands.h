@@ -16,6 +16,9 @@
 //   Anything thrown from `run` is told on one line and ends with 1.
 // - The library's banner shows only with --verbose; --quiet leaves only errors.
 
+#include "tools/quaspect/image_render.h"
+#include "tools/quaspect/object_choice.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -52,6 +55,10 @@ void add_colour_file_commands(CLI::App& app, const tool_options& options,
                               std::function<int()>& run);
 // "colours sort" and "colours select", added to the "colours" command of the colour files.
 void add_colour_set_commands(CLI::App& app, const tool_options& options, std::function<int()>& run);
+
+// "colours diff FILE": the QC report of a colour file's batches against its standard, added to
+// the "colours" command of the colour files.
+void add_colour_diff_command(CLI::App& app, const tool_options& options, std::function<int()>& run);
 
 // "primaries" and "primaries nearest X Y Z": the primaries database of "Using Database".
 void add_primaries_commands(CLI::App& app, const tool_options& options, std::function<int()>& run);
@@ -123,10 +130,18 @@ struct render_request {
     std::string output; // PNG with alpha
     colour_request colour;
     bool printer = false, adapt = false, mark = false;
+    // The object to recolour instead of the principal one, when chosen.
+    object_choice object;
+    // A palette instead of one colour: every colour of this colour file, one PNG each in
+    // output_dir, and a contact sheet of them when `sheet` is not empty.
+    std::string colours, output_dir, sheet;
 };
-// The image with its principal object recoloured to the colour, rendered through the
-// component's GetImageData and written as a PNG.
+// The component's rendering settings of the request.
+image_render_settings render_settings_of(const render_request& request);
+// The image with its principal object (or the chosen one) recoloured to the colour, rendered
+// through the component's GetImageData and written as a PNG.
 int command__render(const tool_options& options, const render_request& request);
+int command__render_palette(const tool_options& options, const render_request& request);
 
 // A colour set (.col) listed with its ids, notes and description, and copied as a .col file.
 int command__colour_set_show(const tool_options& options, const std::string& path);
@@ -134,6 +149,9 @@ int command__colour_set_write(const tool_options& options, const std::string& in
                               const std::string& output);
 // detect, convert and reduce: image files through the colour library's generic image.
 void add_image_file_commands(CLI::App& app, const tool_options& options, std::function<int()>& run);
+
+// principal IMAGE --object ID | --at X,Y: the object GetImageData recolours, stored in the file.
+void add_principal_commands(CLI::App& app, const tool_options& options, std::function<int()>& run);
 
 // import: a PNG or JPEG photo to an LCh image separated into objects of similar colour.
 void add_import_commands(CLI::App& app, const tool_options& options, std::function<int()>& run);

@@ -4,6 +4,7 @@
 #include "platform/interrupt_cleanup.h"
 #include "platform/registry.h"
 #include "toolbox/foundation/message.h"
+#include "tools/quaspect/cli_options.h"
 #include "tools/quaspect/commands.h"
 #include "tools/quaspect/registration.h"
 
@@ -84,12 +85,15 @@ int main(int argc, char** argv) {
     add_device_commands(app, options, run);
     add_colour_file_commands(app, options, run);
     add_colour_set_commands(app, options, run);
+    add_colour_diff_command(app, options, run);
     add_image_file_commands(app, options, run);
     add_import_commands(app, options, run);
     add_primaries_commands(app, options, run);
+    add_principal_commands(app, options, run);
 
     try {
         app.parse(argc, argv);
+        cli__check_colours();
     } catch (const CLI::CallForHelp&) {
         std::fputs(app.help().c_str(), stdout);
         return tool_exit_success;
@@ -131,6 +135,8 @@ int main(int argc, char** argv) {
                 return tool_exit_failure;
             }
         }
+        if (const int status = cli__resolve_colours(); status != tool_exit_success)
+            return status;
         return run();
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "quaspect: out of memory\n");

@@ -40,8 +40,33 @@ ${main}
 foreach(command ${commands})
     help_of(text ${command})
     string(APPEND page ".SS ${command}\n.nf\n${text}\n.fi\n")
+    # A command with commands of its own ("colours show", "colours diff" ...) lists them too.
+    if(text MATCHES "\nSubcommands:\n")
+        string(REGEX REPLACE ".*\nSubcommands:\n" "" sub_section "${text}")
+        string(REGEX MATCHALL "\n?  [a-z][a-z-]*" sub_names "\n${sub_section}")
+        foreach(sub ${sub_names})
+            string(STRIP "${sub}" sub)
+            help_of(sub_text ${command} ${sub})
+            string(APPEND page ".SS ${command} ${sub}\n.nf\n${sub_text}\n.fi\n")
+        endforeach()
+    endif()
 endforeach()
-string(APPEND page ".SH EXIT STATUS
+string(APPEND page ".SH EXAMPLES
+A day at the colour bench: a colour from a specification sheet, a designer's hex colour on
+one object, a spectrophotometer's QTX file, a palette for a meeting and the QC report.
+.PP
+.nf
+quaspect sample cloth.lch
+quaspect render cloth.lch \\-\\-lab 42 38 21 \\-\\-observer 2 \\-\\-output spec.png
+quaspect render cloth.lch \\-\\-srgb '#2E8B57' \\-\\-at 400,500 \\-\\-output hem.png
+quaspect principal cloth.lch \\-\\-at 400,500
+quaspect colours show samples/colours.qtx
+quaspect render cloth.lch \\-\\-colour samples/colours.qtx \\-\\-name \"Navy lot 2\" \\-\\-output lot2.png
+quaspect render cloth.lch \\-\\-colours palette.qtx \\-\\-output\\-dir palette \\-\\-sheet sheet.png
+quaspect colours diff samples/colours.qtx \\-\\-cmc \\-\\-plot qc.svg
+quaspect \\-\\-json colours diff samples/colours.qtx \\-\\-illuminant 2
+.fi
+.SH EXIT STATUS
 0 on success, 1 when the work failed (a message on standard error says what failed),
 2 for bad usage.
 .SH ENVIRONMENT

@@ -476,7 +476,8 @@ bool photo_file__read(const std::string& path, photo_image& image, std::string& 
     return true;
 }
 
-photo_LCh_function photo_file__sRGB_to_LCh(const colour_coordinates& white) {
+std::function<colour_coordinates(std::uint8_t, std::uint8_t, std::uint8_t)>
+photo_file__sRGB_to_XYZ(const colour_coordinates& white) {
     using matrix = std::array<std::array<double, 3>, 3>;
     auto apply = [](const matrix& m, const std::array<double, 3>& v) {
         return std::array<double, 3>{m[0][0] * v[0] + m[0][1] * v[1] + m[0][2] * v[2],
@@ -499,12 +500,17 @@ photo_LCh_function photo_file__sRGB_to_LCh(const colour_coordinates& white) {
         const double c = v / 255.0;
         linear[v] = 100.0 * (c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
     }
-    return [to_XYZ, linear, white, apply](std::uint8_t R, std::uint8_t G, std::uint8_t B) {
+    return [to_XYZ, linear, apply](std::uint8_t R, std::uint8_t G, std::uint8_t B) {
         const std::array<double, 3> XYZ = apply(to_XYZ, {linear[R], linear[G], linear[B]});
-        return translate__XYZ_to_LCh(colour_coordinates{static_cast<float>(XYZ[0]),
-                                                        static_cast<float>(XYZ[1]),
-                                                        static_cast<float>(XYZ[2])},
-                                     white);
+        return colour_coordinates{static_cast<float>(XYZ[0]), static_cast<float>(XYZ[1]),
+                                  static_cast<float>(XYZ[2])};
+    };
+}
+
+photo_LCh_function photo_file__sRGB_to_LCh(const colour_coordinates& white) {
+    return [to_XYZ = photo_file__sRGB_to_XYZ(white), white](std::uint8_t R, std::uint8_t G,
+                                                            std::uint8_t B) {
+        return translate__XYZ_to_LCh(to_XYZ(R, G, B), white);
     };
 }
 

@@ -38,9 +38,14 @@ bool photo_file__decode(const std::uint8_t* data, std::size_t size, photo_image&
 // Reads and decodes the file; the image's file name is the path.
 bool photo_file__read(const std::string& path, photo_image& image, std::string& error);
 
-// CIE LCh (hue in radians) of an sRGB pixel: the IEC 61966-2-1 transfer and matrix give its XYZ
-// under D65 (white Y = 100), adapted by the linear Bradford transform from the sRGB white to
-// `white`, then L*C*h relative to `white`. So white pixels are neutral under any pair.
+// CIE XYZ (white Y = 100) of an sRGB pixel seen under `white`: the IEC 61966-2-1 transfer and
+// matrix give its XYZ under D65, adapted by the linear Bradford transform from the sRGB white to
+// `white`. So the sRGB white becomes `white` itself.
+std::function<colour_coordinates(std::uint8_t, std::uint8_t, std::uint8_t)>
+photo_file__sRGB_to_XYZ(const colour_coordinates& white);
+
+// CIE LCh (hue in radians) of an sRGB pixel: its XYZ as above, then L*C*h relative to `white`.
+// So white pixels are neutral under any pair.
 photo_LCh_function photo_file__sRGB_to_LCh(const colour_coordinates& white);
 
 // CIE LCh relative to `white` of the photo's pixel values, through its profile (relative

@@ -1,7 +1,6 @@
 #include "tools/quaspect/plot.h"
 
-#include "toolbox/foundation/error.h"
-#include "toolbox/foundation/safe_write.h"
+#include "tools/quaspect/cairo_output.h"
 
 #include <cairo-svg.h>
 #include <cairo.h>
@@ -10,6 +9,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <numbers>
@@ -40,20 +40,6 @@ std::string lower_extension(const std::string& path) {
     for (char& c : extension)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return extension;
-}
-
-struct surface_deleter {
-    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
-};
-struct context_deleter {
-    void operator()(cairo_t* cr) const { cairo_destroy(cr); }
-};
-using surface_ptr = std::unique_ptr<cairo_surface_t, surface_deleter>;
-using context_ptr = std::unique_ptr<cairo_t, context_deleter>;
-
-cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
 }
 
 // Round steps for axis ticks: 1, 2 or 5 times a power of ten, about `count` ticks over `span`.
@@ -238,26 +224,172 @@ void draw_chart(cairo_t* cr, const std::string& title, const std::vector<plot_cu
 }
 
 // The chart's bytes in the format asked for.
-bool render(plot_format format, const std::string& title, const std::vector<plot_curve>& curves,
-            std::string& bytes) {
-    surface_ptr surface(
+bool render(plot_format format, const std::function<void(cairo_t*)>& draw, std::string& bytes) {
+    cairo_surface_ptr surface(
         format == plot_format::svg
-            ? cairo_svg_surface_create_for_stream(append_bytes, &bytes, chart_width, chart_height)
+            ? cairo_svg_surface_create_for_stream(cairo_output__append, &bytes, chart_width,
+                                                  chart_height)
             : cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(chart_width),
                                          static_cast<int>(chart_height)));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
         return false;
     {
-        context_ptr cr(cairo_create(surface.get()));
-        draw_chart(cr.get(), title, curves);
+        cairo_context_ptr cr(cairo_create(surface.get()));
+        draw(cr.get());
         if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS)
             return false;
     }
     if (format == plot_format::png)
-        return cairo_surface_write_to_png_stream(surface.get(), append_bytes, &bytes) ==
+        return cairo_surface_write_to_png_stream(surface.get(), cairo_output__append, &bytes) ==
                CAIRO_STATUS_SUCCESS;
     cairo_surface_finish(surface.get());
     return cairo_surface_status(surface.get()) == CAIRO_STATUS_SUCCESS;
+}
+
+// Draws a chart into `path` (an .svg or .png file), replaced only once it is complete.
+bool write_chart(const std::string& path, const std::function<void(cairo_t*)>& draw,
+                 std::string& error) {
+    const plot_format format =
+        lower_extension(path) == ".svg" ? plot_format::svg : plot_format::png;
+    std::string bytes;
+    if (!render(format, draw, bytes)) {
+        error = "the plot could not be drawn";
+        return false;
+    }
+    return cairo_output__write(path, bytes, error);
+}
+
+// A symmetric axis range -r .. r that holds every value, on a round tick step, at least 1.
+double symmetric_range(double largest, double& step) {
+    step = tick_step(std::max(largest, 1.0), 4);
+    return std::max(1.0, std::ceil(largest / step)) * step;
+}
+
+void draw_marker(cairo_t* cr, double x, double y, const std::array<double, 3>& c) {
+    // A fresh path: text leaves a current point that the arc would be joined to.
+    cairo_new_path(cr);
+    cairo_arc(cr, x, y, 7, 0, 2 * std::numbers::pi);
+    cairo_set_source_rgb(cr, c[0], c[1], c[2]);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
+    cairo_set_line_width(cr, 1.2);
+    cairo_stroke(cr);
+}
+
+void draw_differences(cairo_t* cr, const std::string& title,
+                      const std::array<double, 3>& standard_srgb,
+                      const std::vector<plot_batch>& batches) {
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_select_font_face(cr, font, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_size(cr, 16);
+    cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+    draw_text(cr, title, chart_width / 2, 30, 0.5);
+    cairo_select_font_face(cr, font, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+
+    double largest_ab = 0, largest_L = 0;
+    for (const plot_batch& b : batches) {
+        largest_ab = std::max(
+            {largest_ab, std::abs(static_cast<double>(b.da)), std::abs(static_cast<double>(b.db))});
+        largest_L = std::max(largest_L, std::abs(static_cast<double>(b.dL)));
+    }
+    double ab_step = 1, L_step = 1;
+    const double ab_range = symmetric_range(largest_ab, ab_step);
+    const double L_range = symmetric_range(largest_L, L_step);
+
+    // The a*b* plane, the standard at its centre.
+    const double side = 420, left = margin_left, top = margin_top + 10;
+    const double centre_x = left + side / 2, centre_y = top + side / 2;
+    auto x_of = [&](double da) { return centre_x + da / ab_range * side / 2; };
+    auto y_of = [&](double db) { return centre_y - db / ab_range * side / 2; };
+    cairo_set_line_width(cr, 1);
+    cairo_set_font_size(cr, 11);
+    for (double v = -ab_range; v <= ab_range + ab_step / 2; v += ab_step) {
+        const bool axis = std::abs(v) < ab_step / 2;
+        cairo_set_source_rgb(cr, axis ? 0.55 : 0.88, axis ? 0.55 : 0.88, axis ? 0.55 : 0.88);
+        cairo_move_to(cr, x_of(v), top);
+        cairo_line_to(cr, x_of(v), top + side);
+        cairo_move_to(cr, left, y_of(v));
+        cairo_line_to(cr, left + side, y_of(v));
+        cairo_stroke(cr);
+        cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
+        draw_text(cr, tick_label(v), x_of(v), top + side + 16, 0.5);
+        draw_text(cr, tick_label(v), left - 6, y_of(v) + 4, 1.0);
+    }
+    cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
+    cairo_rectangle(cr, left, top, side, side);
+    cairo_stroke(cr);
+    cairo_set_font_size(cr, 13);
+    draw_text(cr, "\u0394a* (greener \u2212 / redder +)", centre_x, top + side + 36, 0.5);
+    cairo_save(cr);
+    cairo_translate(cr, 22, centre_y);
+    cairo_rotate(cr, -std::numbers::pi / 2);
+    draw_text(cr, "\u0394b* (bluer \u2212 / yellower +)", 0, 0, 0.5);
+    cairo_restore(cr);
+    // The standard as a square, each batch as a numbered disc in its own colour.
+    cairo_rectangle(cr, centre_x - 7, centre_y - 7, 14, 14);
+    cairo_set_source_rgb(cr, standard_srgb[0], standard_srgb[1], standard_srgb[2]);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+    cairo_set_line_width(cr, 1.5);
+    cairo_stroke(cr);
+    cairo_set_font_size(cr, 12);
+    for (std::size_t i = 0; i < batches.size(); ++i) {
+        const double x = x_of(batches[i].da), y = y_of(batches[i].db);
+        draw_marker(cr, x, y, batches[i].srgb);
+        cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+        draw_text(cr, std::to_string(i + 1), x + 10, y - 8, 0.0);
+    }
+
+    // Delta L* of each batch as a bar from zero.
+    const double bars_left = left + side + 70, bars_width = 150;
+    const double bar_step =
+        bars_width / static_cast<double>(std::max<std::size_t>(batches.size(), 1));
+    auto L_y = [&](double dL) { return centre_y - dL / L_range * side / 2; };
+    cairo_set_line_width(cr, 1);
+    cairo_set_font_size(cr, 11);
+    for (double v = -L_range; v <= L_range + L_step / 2; v += L_step) {
+        cairo_set_source_rgb(cr, 0.88, 0.88, 0.88);
+        cairo_move_to(cr, bars_left, L_y(v));
+        cairo_line_to(cr, bars_left + bars_width, L_y(v));
+        cairo_stroke(cr);
+        cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
+        draw_text(cr, tick_label(v), bars_left - 6, L_y(v) + 4, 1.0);
+    }
+    for (std::size_t i = 0; i < batches.size(); ++i) {
+        const double x = bars_left + bar_step * (static_cast<double>(i) + 0.2);
+        const double y0 = L_y(0), y1 = L_y(batches[i].dL);
+        const std::array<double, 3>& c = batches[i].srgb;
+        cairo_rectangle(cr, x, std::min(y0, y1), bar_step * 0.6, std::abs(y1 - y0));
+        cairo_set_source_rgb(cr, c[0], c[1], c[2]);
+        cairo_fill_preserve(cr);
+        cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
+        cairo_stroke(cr);
+        if (batches.size() <= 20)
+            draw_text(cr, std::to_string(i + 1), x + bar_step * 0.3, top + side + 16, 0.5);
+    }
+    cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
+    cairo_move_to(cr, bars_left, L_y(0) + 0.5);
+    cairo_line_to(cr, bars_left + bars_width, L_y(0) + 0.5);
+    cairo_stroke(cr);
+    cairo_set_font_size(cr, 13);
+    draw_text(cr, "\u0394L* (darker \u2212 / lighter +)", bars_left + bars_width / 2,
+              top + side + 36, 0.5);
+
+    // Legend: number, name and delta E of each batch.
+    const double legend_left = bars_left + bars_width + 24;
+    cairo_set_font_size(cr, 12);
+    const std::size_t shown = std::min(batches.size(), legend_entries);
+    for (std::size_t i = 0; i < shown; ++i) {
+        char line[160];
+        std::snprintf(line, sizeof line, "%zu  %s  (\u0394E %.2f)", i + 1, batches[i].name.c_str(),
+                      static_cast<double>(batches[i].dE));
+        cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+        draw_text(cr, line, legend_left, top + 10 + legend_line * static_cast<double>(i), 0.0);
+    }
+    if (batches.size() > shown)
+        draw_text(cr, "and " + std::to_string(batches.size() - shown) + " more", legend_left,
+                  top + 10 + legend_line * static_cast<double>(shown), 0.0);
 }
 
 } // namespace
@@ -330,19 +462,26 @@ bool plot__write(const std::string& path, const std::string& title,
         error = "no curve to plot";
         return false;
     }
-    const plot_format format =
-        lower_extension(path) == ".svg" ? plot_format::svg : plot_format::png;
-    std::string bytes;
-    if (!render(format, title, curves, bytes)) {
-        error = "the plot could not be drawn";
+    return write_chart(
+        path, [&](cairo_t* cr) { draw_chart(cr, title, curves); }, error);
+}
+
+bool plot__write_differences(const std::string& path, const std::string& title,
+                             const std::array<double, 3>& standard_srgb,
+                             const std::vector<plot_batch>& batches, std::string& error) {
+    if (!plot__is_supported_path(path)) {
+        error = path + ": a plot is an .svg or .png file";
         return false;
     }
-    try {
-        file_replacement out(path, "plot__write");
-        if (file__write_bytes(out.stream(), bytes) && out.commit())
-            return true;
-    } catch (const E_tanagrin_error&) {
+    for (const plot_batch& b : batches)
+        if (!std::isfinite(b.dL) || !std::isfinite(b.da) || !std::isfinite(b.db)) {
+            error = "the batch \"" + b.name + "\" has a difference that is not a number";
+            return false;
+        }
+    if (batches.empty()) {
+        error = "no batch to plot";
+        return false;
     }
-    error = "cannot write " + path;
-    return false;
+    return write_chart(
+        path, [&](cairo_t* cr) { draw_differences(cr, title, standard_srgb, batches); }, error);
 }

@@ -29,3 +29,18 @@ bool plot__is_supported_path(const std::string& path);
 // values differ in count, a file that cannot be written).
 bool plot__write(const std::string& path, const std::string& title,
                  const std::vector<plot_curve>& curves, std::string& error);
+
+// One batch of a difference chart: its differences from the standard (batch minus standard) and
+// its own sRGB (components 0..1).
+struct plot_batch {
+    std::string name;
+    float dL = 0, da = 0, db = 0, dE = 0;
+    std::array<double, 3> srgb{0.5, 0.5, 0.5};
+};
+
+// Draws the batches around the standard (the centre, in its own sRGB) on a chart of delta a* and
+// delta b*, each batch's delta L* as a bar beside it, and a legend of numbers, names and delta E;
+// writes `path` (.svg or .png), replaced only once complete. False with the reason in `error`.
+bool plot__write_differences(const std::string& path, const std::string& title,
+                             const std::array<double, 3>& standard_srgb,
+                             const std::vector<plot_batch>& batches, std::string& error);
