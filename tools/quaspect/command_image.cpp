@@ -3,7 +3,6 @@
 
 #include "platform/bstr.h"
 #include "platform/replace_file.h"
-#include "platform/task_memory.h"
 #include "samples/sample_image.h"
 #include "toolbox/image/image_LCh.h"
 #include "toolbox/image/image_LCh_read.h"
@@ -125,17 +124,7 @@ int command__render(const tool_options& options, const render_request& request) 
         std::fprintf(stderr, "quaspect: %s is not a valid LCh image\n", request.image.c_str());
         return 1;
     }
-    std::vector<std::uint8_t> rgba(std::size_t{list->count} * 4);
-    for (std::uint32_t i = 0; i < list->count; ++i) {
-        const __RGBA_coordinate& p = list->RGBAs[i];
-        for (int k = 0; k < 4; ++k) {
-            const std::uint16_t v = k == 0 ? p.R : k == 1 ? p.G : k == 2 ? p.B : p.A;
-            rgba[std::size_t{i} * 4 + static_cast<std::size_t>(k)] =
-                static_cast<std::uint8_t>(v > 255 ? 255 : v);
-        }
-    }
-    CoTaskMemFree(list->RGBAs);
-    CoTaskMemFree(list);
+    const std::vector<std::uint8_t> rgba = component_session::take_rgba8(list);
     std::string error;
     if (!png_file__write_rgba(request.output, width, height, rgba, error)) {
         std::fprintf(stderr, "quaspect: %s\n", error.c_str());

@@ -135,5 +135,8 @@ int command__colour_set_write(const tool_options& options, const std::string& in
 // detect, convert and reduce: image files through the colour library's generic image.
 void add_image_file_commands(CLI::App& app, const tool_options& options, std::function<int()>& run);
 
+// serve DIR: the web workbench over the LCh images and colour files of a directory.
+void add_serve_commands(CLI::App& app, const tool_options& options, std::function<int()>& run);
+
 // import: a PNG or JPEG photo to an LCh image separated into objects of similar colour.
 void add_import_commands(CLI::App& app, const tool_options& options, std::function<int()>& run);

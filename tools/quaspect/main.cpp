@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
     add_image_file_commands(app, options, run);
     add_import_commands(app, options, run);
     add_primaries_commands(app, options, run);
+    add_serve_commands(app, options, run);
 
     try {
         app.parse(argc, argv);
