@@ -8,6 +8,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     liblcms2-dev libpng-dev libjpeg62-turbo-dev libcli11-dev libcairo2-dev fonts-dejavu-core nlohmann-json3-dev
     pkg-config icc-profiles-free libcpp-httplib-dev
+    chromium chromium-driver python3-selenium
 )
 
 missing=()
