@@ -36,6 +36,9 @@ bool encode_png(std::string* bytes, std::uint32_t width, std::uint32_t height,
     }
     png_set_write_fn(png, bytes, append_bytes, no_flush);
     png_set_compression_level(png, compression_level);
+    // Filtering each row pays at the smaller levels less than it costs.
+    if (compression_level <= 1)
+        png_set_filter(png, 0, PNG_FILTER_NONE);
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
