@@ -210,6 +210,13 @@ TEST_F(Workbench, RefusesBadNumbersAndParameters) {
         EXPECT_FALSE(refusal(std::string("/api/render?image=cloth.lch&") + q, 400).empty());
     }
     refusal("/api/curve?X=nan&Y=1&Z=1", 400);
+    // Requests are bounded in size: a long address and a body are refused before any work.
+    refusal("/api/render?X=20&Y=15&Z=10&image=" + std::string(9000, 'a'), 414);
+    httplib::Client client("127.0.0.1", port_);
+    const httplib::Result posted =
+        client.Post("/api/render", std::string(4096, 'x'), "application/octet-stream");
+    ASSERT_TRUE(posted);
+    EXPECT_EQ(posted->status, 413);
     refusal("/api/object?image=cloth.lch&x=800&y=0", 400);
     refusal("/api/object?image=cloth.lch&x=-1&y=0", 400);
     // Still serving after all of them.
