@@ -81,19 +81,12 @@ LCh_image generated_image() {
     return image;
 }
 
-std::uint16_t principal_object(const LCh_image& image) {
-    for (auto it = image.objects.rbegin(); it != image.objects.rend(); ++it)
-        if (it->displayed)
-            return it->object_id;
-    return image.objects.back().object_id;
-}
-
 static_assert(sizeof(__RGBA_coordinate) == image_LCh_RGBA_record_size);
 
 // (a): what GetImageData does between opening and closing the image.
 void recolour_and_render(LCh_image& image, __RGBA_coordinate* records, float& percent) {
-    image_LCh__recolour_to_XYZ(image, principal_object(image), target_XYZ, illuminant, observer,
-                               true, 5, true);
+    image_LCh__recolour_to_XYZ(image, image_LCh__principal_object(image), target_XYZ, illuminant,
+                               observer, true, 5, true);
     image_LCh__render_RGBA_records(image, image_LCh_render_options{illuminant, observer}, records,
                                    percent);
 }
@@ -123,8 +116,8 @@ struct lcms_pipeline {
     ~lcms_pipeline() { cmsDeleteTransform(transform); }
 
     void run(LCh_image& image, __RGBA_coordinate* records) {
-        image_LCh__recolour_to_XYZ(image, principal_object(image), target_XYZ, illuminant, observer,
-                                   true, 5, true);
+        image_LCh__recolour_to_XYZ(image, image_LCh__principal_object(image), target_XYZ,
+                                   illuminant, observer, true, 5, true);
         std::fill(covered.begin(), covered.end(), 0);
         for (const LCh_object& object : image.objects) {
             if (!object.displayed)
@@ -236,8 +229,8 @@ int main() {
 
     // Where (a) goes.
     const double recolour = seconds_of_best(repeats, [&] {
-        image_LCh__recolour_to_XYZ(image, principal_object(image), target_XYZ, illuminant, observer,
-                                   true, 5, true);
+        image_LCh__recolour_to_XYZ(image, image_LCh__principal_object(image), target_XYZ,
+                                   illuminant, observer, true, 5, true);
     });
     const double render = seconds_of_best(repeats, [&] {
         image_LCh__render_RGBA_records(image, image_LCh_render_options{illuminant, observer},

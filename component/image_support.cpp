@@ -4,7 +4,6 @@
 #include "component/device_colour.h"
 #include "component/method_frame.h"
 #include "component/module_resources.h"
-#include "component/principal_object.h"
 #include "platform/bstr.h"
 #include "platform/server.h"
 #include "platform/task_memory.h"
@@ -25,8 +24,8 @@
 
 #include <sys/mman.h>
 
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -300,7 +299,7 @@ HRESULT CQUASPECT_image_support::GetImageData(
             // hold, is refused before anything is allocated.
             image_LCh__check_render_size(*image, "GetImageData");
 
-            const std::uint16_t principal = image_support__principal_object(*image);
+            const std::uint16_t principal = image_LCh__principal_object(*image);
             image_LCh__recolour_to_XYZ(*image, principal, {X, Y, Z}, used_illuminant, used_observer,
                                        true, static_cast<std::uint32_t>(render_mode), true);
             const ULONG width = image_LCh__width(*image);
@@ -528,8 +527,8 @@ HRESULT CQUASPECT_image_support::SetUserBackground(__SpectralCurve* curve) {
             // touched.
             if (curve->points > 0 && !curve->curve)
                 return E_POINTER;
-            colour designed = background__designed_curve(curve->curve, curve->points,
-                                                          curve->first, curve->step_size);
+            colour designed = background__designed_curve(curve->curve, curve->points, curve->first,
+                                                         curve->step_size);
             check_renderable_background(designed);
             return store_user_background(std::move(designed));
         },

@@ -3,7 +3,6 @@
 
 #include "component/image_support.h"
 #include "component/method_frame.h"
-#include "component/principal_object.h"
 #include "platform/bstr.h"
 #include "toolbox/colour/colour_file.h"
 #include "toolbox/files/qtx_file.h"
@@ -78,10 +77,9 @@ HRESULT CQUASPECT_image_support::AppendRecolouredImageToEnvironmentFile(BSTR env
                 error__report_detail("image_LCh__open", "not an LCh image", image_path);
             if (image->objects.empty())
                 error__report_detail("image_LCh__open", "image without objects", image_path);
-            image_LCh__recolour_to_colour(*image, image_support__principal_object(*image),
-                                          chosen.value, environment_illuminant,
-                                          environment_observer, environment_adaptation_switch,
-                                          environment_render_mode, true);
+            image_LCh__recolour_to_colour(
+                *image, image_LCh__principal_object(*image), chosen.value, environment_illuminant,
+                environment_observer, environment_adaptation_switch, environment_render_mode, true);
             // The file is touched only once the image work has succeeded.
             append_to_environment_file(environment_filename, [&](file_stream& stream) {
                 return image_LCh__write(stream, *image);

@@ -7,7 +7,8 @@ packages=(
     build-essential cmake ninja-build ccache clang-14 libclang-rt-14-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     liblcms2-dev libpng-dev libjpeg62-turbo-dev libcli11-dev libcairo2-dev fonts-dejavu-core nlohmann-json3-dev
-    pkg-config icc-profiles-free
+    pkg-config icc-profiles-free libcpp-httplib-dev
+    chromium chromium-driver python3-selenium
 )
 
 missing=()

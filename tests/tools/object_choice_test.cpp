@@ -2,9 +2,10 @@
 // component recolours it, refused where that would change the drawing. Through the tool: --at and
 // --object render the chosen object, principal stores the choice for GetImageData.
 
-#include "component/principal_object.h"
 #include "tests/support/test_home.h"
 #include "tests/tools/tool_process.h"
+#include "toolbox/image/image_LCh_base_colour.h"
+#include "toolbox/image/image_LCh_render.h"
 #include "toolbox/image/image_LCh_write.h"
 #include "tools/quaspect/object_choice.h"
 #include "tools/quaspect/photo_file.h"
@@ -74,11 +75,11 @@ TEST(ObjectChoice, APixelShowsTheDisplayedObjectDrawnLast) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
-        EXPECT_EQ(object_choice__object_at(image, c.x, c.y), c.object);
+        EXPECT_EQ(image_LCh__object_at(image, c.x, c.y), c.object);
     }
     LCh_image holed = four_objects();
     holed.objects[0].map.runs[5].length = 2; // row 5 of object 1 ends after 2 pixels
-    EXPECT_EQ(object_choice__object_at(holed, 3, 5), std::nullopt);
+    EXPECT_EQ(image_LCh__object_at(holed, 3, 5), std::nullopt);
 
     std::array<std::uint32_t, 2> pixel{};
     std::string error;
@@ -102,7 +103,7 @@ TEST(ObjectChoice, ThePrincipalMovesLastUnlessADisplayedObjectAfterItCoversIt) {
     EXPECT_TRUE(object_choice__make_principal(image, 2, moved, error)) << error;
     EXPECT_TRUE(moved);
     EXPECT_EQ(ids_of(image), (std::vector<std::uint16_t>{1, 3, 4, 2}));
-    EXPECT_EQ(image_support__principal_object(image), 2);
+    EXPECT_EQ(image_LCh__principal_object(image), 2);
     // Already the principal: nothing changes.
     EXPECT_TRUE(object_choice__make_principal(image, 2, moved, error));
     EXPECT_FALSE(moved);

@@ -201,6 +201,13 @@ void image_LCh__recalculate_all_base_colours(LCh_image& image, std::uint32_t ill
     }
 }
 
+std::uint16_t image_LCh__principal_object(const LCh_image& image) {
+    for (auto it = image.objects.rbegin(); it != image.objects.rend(); ++it)
+        if (it->displayed)
+            return it->object_id;
+    return image.objects.empty() ? 0 : image.objects.back().object_id;
+}
+
 void image_LCh__recolour_to_XYZ(LCh_image& image, std::uint16_t id, const colour_coordinates& XYZ,
                                 std::uint32_t illuminant, std::uint32_t observer, bool marking,
                                 std::uint32_t render_mode, bool carry_links) {

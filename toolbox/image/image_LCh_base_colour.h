@@ -40,6 +40,10 @@ void image_LCh__recalculate_all_base_colours(LCh_image& image, std::uint32_t ill
                                              std::uint32_t observer, bool marking,
                                              std::uint32_t render_mode);
 
+// The object an application recolours when it names none: the last object, in list order, whose
+// displayed flag is set; when none is displayed, the last object. 0 for an image without objects.
+std::uint16_t image_LCh__principal_object(const LCh_image& image);
+
 // Recolours the object to the target while its offsets stay, so every pixel moves by the same
 // difference; rgb_stale is set. With `carry_links`, every object reachable from it whose base
 // LCh equalled its old one receives the same target, and every other one is shifted by the same

@@ -140,8 +140,8 @@ struct row_run {
     const LCh_lightness_entry* entry = nullptr;
 };
 
-// Calls visit(row, run) for every run of every displayed object in painting order (list order,
-// then map order), cut to the image so that a damaged position cannot write outside.
+// Calls visit(object, row, run) for every run of every displayed object in painting order (list
+// order, then map order), cut to the image so that a damaged position cannot write outside.
 template <typename Visit> void for_each_painted_run(const LCh_image& image, Visit visit) {
     const std::uint64_t width = image.image_width;
     const std::uint64_t height = image.image_height;
@@ -167,7 +167,7 @@ template <typename Visit> void for_each_painted_run(const LCh_image& image, Visi
                     continue;
                 const auto length =
                     static_cast<std::uint32_t>(std::min<std::uint64_t>(run.length, width - first));
-                visit(static_cast<std::size_t>(row),
+                visit(object, static_cast<std::size_t>(row),
                       row_run{static_cast<std::uint32_t>(first), length, &entry});
             }
         }
@@ -188,13 +188,15 @@ void paint_image(const LCh_image& image, std::byte* pixels,
     thread_local std::vector<std::uint32_t> next;
     thread_local std::vector<row_run> runs;
     row_start.assign(height + 1, 0);
-    for_each_painted_run(image, [&](std::size_t row, const row_run&) { ++row_start[row + 1]; });
+    for_each_painted_run(
+        image, [&](const LCh_object&, std::size_t row, const row_run&) { ++row_start[row + 1]; });
     for (std::size_t row = 0; row < height; ++row)
         row_start[row + 1] += row_start[row];
     runs.resize(row_start[height]);
     next.assign(row_start.begin(), row_start.end() - 1);
-    for_each_painted_run(image,
-                         [&](std::size_t row, const row_run& run) { runs[next[row]++] = run; });
+    for_each_painted_run(image, [&](const LCh_object&, std::size_t row, const row_run& run) {
+        runs[next[row]++] = run;
+    });
     // One background row, copied whole into every row.
     thread_local std::vector<std::byte> background_row;
     background_row.resize(width * Size);
@@ -335,6 +337,16 @@ float image_LCh__percent_in_gamut(const LCh_image& image) {
     if (total == 0)
         return 0.0f;
     return static_cast<float>(in_gamut) / static_cast<float>(total) * 100.0f;
+}
+
+std::optional<std::uint16_t> image_LCh__object_at(const LCh_image& image, std::uint32_t x,
+                                                  std::uint32_t y) {
+    std::optional<std::uint16_t> painted;
+    for_each_painted_run(image, [&](const LCh_object& object, std::size_t row, const row_run& run) {
+        if (row == y && x >= run.x && x - run.x < run.length)
+            painted = object.object_id;
+    });
+    return painted;
 }
 
 void image_LCh__draw(LCh_image& image, const image_LCh_render_options& options,

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 struct image_LCh_render_options {
@@ -65,6 +66,11 @@ void image_LCh__render_RGBA_records(LCh_image& image, const image_LCh_render_opt
 // The image's share of displayed pixels in gamut from the objects' own percentages: whole pixels
 // per object, fractions truncated as the running total grows.
 float image_LCh__percent_in_gamut(const LCh_image& image);
+
+// The displayed object painted at column x, row y of the rendered image (later objects of the
+// list paint over earlier ones); none where the background shows.
+std::optional<std::uint16_t> image_LCh__object_at(const LCh_image& image, std::uint32_t x,
+                                                  std::uint32_t y);
 
 // Called once per run: the caller's context, the run's first column and its row in the image,
 // its length and the display values of its colour.

@@ -106,17 +106,11 @@ bool plot_entries(const std::vector<colour_file_entry>& entries, const std::stri
         const colour& c = entries[i].colour.value;
         if (c.kind != colour_reflectance)
             continue;
-        plot_curve line;
-        line.name = c.name.value_or(entries[i].role + " " + std::to_string(i));
-        for (std::size_t k = 0; k < c.curve.data.size(); ++k) {
-            line.wavelengths.push_back(
-                static_cast<float>(c.curve.first_wavelength +
-                                   static_cast<std::int64_t>(k) * c.curve.wavelength_step_size));
-            line.values.push_back(c.curve.data[k]);
-        }
         const colour_coordinates XYZ = colour__get_CIE_XYZ_coordinate(c, 1, 1, 1, 5);
-        line.srgb = plot__srgb_from_XYZ({XYZ[0], XYZ[1], XYZ[2]}, white);
-        curves.push_back(std::move(line));
+        curves.push_back(plot__curve_on_grid(
+            c.name.value_or(entries[i].role + " " + std::to_string(i)), c.curve.first_wavelength,
+            c.curve.wavelength_step_size, c.curve.data,
+            plot__srgb_from_XYZ({XYZ[0], XYZ[1], XYZ[2]}, white)));
     }
     if (curves.empty()) {
         std::fprintf(stderr, "quaspect: %s holds no reflectance curve to plot\n", title.c_str());

@@ -62,22 +62,13 @@ void print_curve(const tool_options& options, const spectral_curve& curve,
 // The curve drawn in the colour's own sRGB, named by its XYZ.
 bool plot_curve_of(const colour_request& request, const spectral_curve& curve,
                    const std::string& method, const std::string& path) {
-    plot_curve line;
-    char name[96];
-    std::snprintf(name, sizeof name, "XYZ %g %g %g", static_cast<double>(request.X),
-                  static_cast<double>(request.Y), static_cast<double>(request.Z));
-    line.name = name;
-    for (std::int32_t i = 0; i < curve.points(); ++i) {
-        line.wavelengths.push_back(
-            static_cast<float>(curve.first_wavelength + i * curve.wavelength_step_size));
-        line.values.push_back(curve.data[static_cast<std::size_t>(i)]);
-    }
-    line.srgb =
-        plot__srgb_from_XYZ({request.X, request.Y, request.Z},
-                            framework__reference_white(request.illuminant, request.observer));
+    const std::array<float, 3> XYZ{request.X, request.Y, request.Z};
+    const plot_curve line = plot__curve_on_grid(
+        plot__synthetic_curve_name(XYZ), curve.first_wavelength, curve.wavelength_step_size,
+        curve.data,
+        plot__srgb_from_XYZ(XYZ, framework__reference_white(request.illuminant, request.observer)));
     std::string error;
-    if (!plot__write(path, std::string("Synthetic reflectance of ") + name + " (" + method + ")",
-                     {line}, error)) {
+    if (!plot__write(path, plot__synthetic_title(XYZ, method), {line}, error)) {
         std::fprintf(stderr, "quaspect: the plot was not written: %s\n", error.c_str());
         return false;
     }

@@ -1,14 +1,14 @@
 // Image commands: make the sample image, describe an LCh image, and render one recoloured
 // through the component.
 
-#include "component/principal_object.h"
 #include "platform/bstr.h"
 #include "platform/replace_file.h"
-#include "platform/task_memory.h"
 #include "samples/sample_image.h"
 #include "toolbox/foundation/path.h"
 #include "toolbox/image/image_LCh.h"
+#include "toolbox/image/image_LCh_base_colour.h"
 #include "toolbox/image/image_LCh_read.h"
+#include "toolbox/image/image_LCh_render.h"
 #include "tools/quaspect/cli_options.h"
 #include "tools/quaspect/commands.h"
 #include "tools/quaspect/component_session.h"
@@ -57,7 +57,7 @@ int command__info(const tool_options& options, const std::string& path) {
             return 1;
         }
         std::vector<std::string> objects;
-        const std::uint16_t principal = image_support__principal_object(*image);
+        const std::uint16_t principal = image_LCh__principal_object(*image);
         if (!options.json)
             std::printf("%s: %u x %u pixels, %u objects\n", path.c_str(), image_LCh__width(*image),
                         image_LCh__height(*image), image_LCh__object_count(*image));

@@ -152,6 +152,8 @@ void add_image_file_commands(CLI::App& app, const tool_options& options, std::fu
 
 // principal IMAGE --object ID | --at X,Y: the object GetImageData recolours, stored in the file.
 void add_principal_commands(CLI::App& app, const tool_options& options, std::function<int()>& run);
+// serve DIR: the web workbench over the LCh images and colour files of a directory.
+void add_serve_commands(CLI::App& app, const tool_options& options, std::function<int()>& run);
 
 // import: a PNG or JPEG photo to an LCh image separated into objects of similar colour.
 void add_import_commands(CLI::App& app, const tool_options& options, std::function<int()>& run);

@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
     add_import_commands(app, options, run);
     add_primaries_commands(app, options, run);
     add_principal_commands(app, options, run);
+    add_serve_commands(app, options, run);
 
     try {
         app.parse(argc, argv);

@@ -1,7 +1,8 @@
 #include "tools/quaspect/object_choice.h"
 
-#include "component/principal_object.h"
+#include "toolbox/image/image_LCh_base_colour.h"
 #include "toolbox/image/image_LCh_read.h"
+#include "toolbox/image/image_LCh_render.h"
 #include "toolbox/image/image_LCh_write.h"
 
 #include <algorithm>
@@ -52,21 +53,6 @@ bool object_choice__parse_pixel(std::string_view text, std::array<std::uint32_t,
     return false;
 }
 
-std::optional<std::uint16_t> object_choice__object_at(const LCh_image& image, std::uint32_t x,
-                                                      std::uint32_t y) {
-    std::optional<std::uint16_t> found;
-    for (const LCh_object& object : image.objects) {
-        if (!object.displayed)
-            continue;
-        for_each_run(image, object,
-                     [&](std::uint32_t row, std::uint32_t first, std::uint32_t length) {
-                         if (row == y && x >= first && x - first < length)
-                             found = object.object_id;
-                     });
-    }
-    return found;
-}
-
 bool object_choice__find(const LCh_image& image, const object_choice& choice, std::uint16_t& id,
                          std::string& error) {
     if (choice.pixel) {
@@ -77,7 +63,7 @@ bool object_choice__find(const LCh_image& image, const object_choice& choice, st
                     std::to_string(image.image_height) + " pixels";
             return false;
         }
-        const std::optional<std::uint16_t> at = object_choice__object_at(image, x, y);
+        const std::optional<std::uint16_t> at = image_LCh__object_at(image, x, y);
         if (!at) {
             error = "no displayed object is drawn at the pixel " + std::to_string(x) + "," +
                     std::to_string(y) + " (the background)";
@@ -108,7 +94,7 @@ bool object_choice__make_principal(LCh_image& image, std::uint16_t id, bool& mov
         error = "the image has no object " + std::to_string(id);
         return false;
     }
-    if (image_support__principal_object(image) == id)
+    if (image_LCh__principal_object(image) == id)
         return true;
     // Only the displayed objects drawn after the chosen one could cover it.
     const std::size_t width = image.image_width;

@@ -24,11 +24,6 @@ struct object_choice {
 bool object_choice__parse_pixel(std::string_view text, std::array<std::uint32_t, 2>& pixel,
                                 std::string& error);
 
-// The displayed object drawn at the pixel (the last in list order that covers it); none for the
-// background and for a pixel outside the image.
-std::optional<std::uint16_t> object_choice__object_at(const LCh_image& image, std::uint32_t x,
-                                                      std::uint32_t y);
-
 // The displayed object the choice names; false with the reason (no such object, a hidden one, a
 // pixel outside the image or on the background).
 bool object_choice__find(const LCh_image& image, const object_choice& choice, std::uint16_t& id,

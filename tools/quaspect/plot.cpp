@@ -9,11 +9,13 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <numbers>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -437,12 +439,10 @@ bool plot__is_supported_path(const std::string& path) {
     return extension == ".svg" || extension == ".png";
 }
 
-bool plot__write(const std::string& path, const std::string& title,
-                 const std::vector<plot_curve>& curves, std::string& error) {
-    if (!plot__is_supported_path(path)) {
-        error = path + ": a plot is an .svg or .png file";
-        return false;
-    }
+namespace {
+
+// Every curve has as many wavelengths as values, all finite, and one curve has a point.
+bool check_curves(const std::vector<plot_curve>& curves, std::string& error) {
     bool any_point = false;
     for (const plot_curve& curve : curves) {
         if (curve.wavelengths.size() != curve.values.size()) {
@@ -462,6 +462,57 @@ bool plot__write(const std::string& path, const std::string& title,
         error = "no curve to plot";
         return false;
     }
+    return true;
+}
+
+} // namespace
+
+plot_curve plot__curve_on_grid(std::string name, std::int32_t first, std::int32_t step,
+                               const std::vector<float>& values,
+                               const std::array<double, 3>& srgb) {
+    plot_curve curve;
+    curve.name = std::move(name);
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        curve.wavelengths.push_back(
+            static_cast<float>(first + static_cast<std::int64_t>(k) * step));
+        curve.values.push_back(values[k]);
+    }
+    curve.srgb = srgb;
+    return curve;
+}
+
+std::string plot__synthetic_curve_name(const std::array<float, 3>& XYZ) {
+    char name[96];
+    std::snprintf(name, sizeof name, "XYZ %g %g %g", static_cast<double>(XYZ[0]),
+                  static_cast<double>(XYZ[1]), static_cast<double>(XYZ[2]));
+    return name;
+}
+
+std::string plot__synthetic_title(const std::array<float, 3>& XYZ, const std::string& method) {
+    return "Synthetic reflectance of " + plot__synthetic_curve_name(XYZ) + " (" + method + ")";
+}
+
+bool plot__svg(const std::string& title, const std::vector<plot_curve>& curves, std::string& svg,
+               std::string& error) {
+    svg.clear();
+    if (!check_curves(curves, error))
+        return false;
+    if (!render(
+            plot_format::svg, [&](cairo_t* cr) { draw_chart(cr, title, curves); }, svg)) {
+        error = "the plot could not be drawn";
+        return false;
+    }
+    return true;
+}
+
+bool plot__write(const std::string& path, const std::string& title,
+                 const std::vector<plot_curve>& curves, std::string& error) {
+    if (!plot__is_supported_path(path)) {
+        error = path + ": a plot is an .svg or .png file";
+        return false;
+    }
+    if (!check_curves(curves, error))
+        return false;
     return write_chart(
         path, [&](cairo_t* cr) { draw_chart(cr, title, curves); }, error);
 }

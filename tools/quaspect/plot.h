@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,15 @@ struct plot_curve {
 // white's Y = 100): Bradford adaptation to D65, the sRGB matrix and transfer curve.
 std::array<double, 3> plot__srgb_from_XYZ(const std::array<float, 3>& XYZ,
                                           const std::array<float, 3>& white);
+
+// A curve on a regular grid: values[k] at first + k * step nm.
+plot_curve plot__curve_on_grid(std::string name, std::int32_t first, std::int32_t step,
+                               const std::vector<float>& values, const std::array<double, 3>& srgb);
+
+// The name of the synthetic curve made for a colour ("XYZ 20 15 10") and the title of its chart,
+// which also names the method that made it.
+std::string plot__synthetic_curve_name(const std::array<float, 3>& XYZ);
+std::string plot__synthetic_title(const std::array<float, 3>& XYZ, const std::string& method);
 
 // Whether the path names a file plot__write can make (".svg" or ".png", any case).
 bool plot__is_supported_path(const std::string& path);
@@ -44,3 +54,7 @@ struct plot_batch {
 bool plot__write_differences(const std::string& path, const std::string& title,
                              const std::array<double, 3>& standard_srgb,
                              const std::vector<plot_batch>& batches, std::string& error);
+
+// The same chart as SVG text in `svg`; false with the reason in `error`.
+bool plot__svg(const std::string& title, const std::vector<plot_curve>& curves, std::string& svg,
+               std::string& error);

@@ -11,10 +11,17 @@
 
 namespace {
 
-// libpng reports failures by long jump; the writing lives in its own function so that no C++
+void append_bytes(png_structp png, png_bytep data, png_size_t length) {
+    static_cast<std::string*>(png_get_io_ptr(png))
+        ->append(reinterpret_cast<const char*>(data), length);
+}
+
+void no_flush(png_structp) {}
+
+// libpng reports failures by long jump; the encoding lives in its own function so that no C++
 // object with a destructor is skipped by the jump.
-bool write_png(std::FILE* file, std::uint32_t width, std::uint32_t height,
-               const std::vector<std::uint8_t>& rgba) {
+bool encode_png(std::string* bytes, std::uint32_t width, std::uint32_t height,
+                const std::uint8_t* rgba, int compression_level) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png)
         return false;
@@ -27,18 +34,31 @@ bool write_png(std::FILE* file, std::uint32_t width, std::uint32_t height,
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, bytes, append_bytes, no_flush);
+    png_set_compression_level(png, compression_level);
+    // Filtering each row pays at the smaller levels less than it costs.
+    if (compression_level <= 1)
+        png_set_filter(png, 0, PNG_FILTER_NONE);
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (std::uint32_t row = 0; row < height; ++row)
-        png_write_row(png, rgba.data() + static_cast<std::size_t>(row) * width * 4);
+        png_write_row(png, rgba + static_cast<std::size_t>(row) * width * 4);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
 }
 
 } // namespace
+
+bool png_file__encode_rgba(std::uint32_t width, std::uint32_t height,
+                           const std::vector<std::uint8_t>& rgba, int compression_level,
+                           std::string& bytes) {
+    bytes.clear();
+    if (width == 0 || height == 0 || rgba.size() != std::size_t{width} * height * 4)
+        return false;
+    return encode_png(&bytes, width, height, rgba.data(), compression_level);
+}
 
 bool png_file__write_rgba(const std::string& path, std::uint32_t width, std::uint32_t height,
                           const std::vector<std::uint8_t>& rgba, std::string& error) {
@@ -61,7 +81,9 @@ bool png_file__write_rgba(const std::string& path, std::uint32_t width, std::uin
     std::FILE* file = copy >= 0 ? ::fdopen(copy, "wb") : nullptr;
     if (!file && copy >= 0)
         ::close(copy);
-    const bool written = file && write_png(file, width, height, rgba);
+    std::string bytes;
+    const bool written = file && png_file__encode_rgba(width, height, rgba, 6, bytes) &&
+                         std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     errno = 0;
     const bool flushed = file && std::fclose(file) == 0;
     const int write_errno = errno;

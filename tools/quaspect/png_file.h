@@ -10,3 +10,9 @@
 // and is not a regular file is refused. False with the reason in `error`.
 bool png_file__write_rgba(const std::string& path, std::uint32_t width, std::uint32_t height,
                           const std::vector<std::uint8_t>& rgba, std::string& error);
+
+// The same pixels as the bytes of a PNG file, compressed at the zlib level (1 fastest, 9
+// smallest); false for no pixels or a size that does not match.
+bool png_file__encode_rgba(std::uint32_t width, std::uint32_t height,
+                           const std::vector<std::uint8_t>& rgba, int compression_level,
+                           std::string& bytes);

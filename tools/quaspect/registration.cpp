@@ -67,6 +67,10 @@ HRESULT tool__register_modules() {
     });
 }
 
+std::string tool__resource_directory() {
+    return modules().resources;
+}
+
 HRESULT tool__unregister_modules() {
     HRESULT first_failure = S_OK;
     const std::vector<std::string>& paths = modules().modules;

@@ -8,6 +8,10 @@
 // CommonDir at the build's resource directory. Answers the first failing result.
 HRESULT tool__register_modules();
 
+// The resource directory registered as CommonDir: the installed one beside an installed tool,
+// else the build's.
+std::string tool__resource_directory();
+
 // Removes what tool__register_modules added, modules in reverse order.
 HRESULT tool__unregister_modules();
 

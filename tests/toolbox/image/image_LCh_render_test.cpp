@@ -208,6 +208,33 @@ TEST_F(ImageLChRender, AllObjectsHiddenGivesTransparentBlack) {
     EXPECT_EQ(percent, 0.0f);
 }
 
+// A click on a pixel names the object the render shows there, and the principal object is the
+// one painted last among the displayed ones.
+TEST_F(ImageLChRender, ObjectAtAndPrincipalFollowThePaintingOrder) {
+    LCh_image image = image_LCh__new();
+    const std::uint16_t a = add_object(image, block(35.0f, 30.0f, 0.6f, 0, 0, 4, 3), "a");
+    const std::uint16_t b = add_object(image, block(60.0f, 10.0f, 1.6f, 1, 1, 2, 2), "b");
+    // Later objects of the list paint over earlier ones.
+    const std::uint16_t top = image.objects.back().object_id;
+    const std::uint16_t under = top == a ? b : a;
+    EXPECT_EQ(image_LCh__object_at(image, 1, 1), top);
+    EXPECT_EQ(image_LCh__object_at(image, 2, 2), top);
+    EXPECT_EQ(image_LCh__object_at(image, 0, 0), a);
+    EXPECT_EQ(image_LCh__object_at(image, 3, 2), a);
+    EXPECT_EQ(image_LCh__object_at(image, 4, 0), std::nullopt);
+    EXPECT_EQ(image_LCh__object_at(image, 0, 3), std::nullopt);
+    EXPECT_EQ(image_LCh__principal_object(image), top);
+
+    // A hidden object is neither painted nor principal.
+    image_LCh__hide_object(image, top);
+    EXPECT_EQ(image_LCh__object_at(image, 1, 1), under);
+    EXPECT_EQ(image_LCh__principal_object(image), under);
+    // With every object hidden nothing is under a pixel and the last object is principal.
+    image_LCh__hide_all_shown(image);
+    EXPECT_EQ(image_LCh__object_at(image, 0, 0), std::nullopt);
+    EXPECT_EQ(image_LCh__principal_object(image), top);
+}
+
 // Two colours well inside sRGB (4 pixels) and one far outside it (2 pixels).
 TEST_F(ImageLChRender, OutOfGamutMarking) {
     struct row {
