@@ -28,9 +28,11 @@ bool write_png(std::FILE* file, std::uint32_t width, std::uint32_t height,
         return false;
     }
     png_init_io(png, file);
-    // The fastest deflate level: encoding takes most of a palette's time, and at the default
-    // level the sample's rendering was 30 % smaller but the palette of 40 took twice as long.
+    // Encoding takes most of a palette's time. The "up" filter alone and the fastest deflate
+    // level make the sample's rendering about 40 % larger than libpng's defaults (adaptive
+    // filters, level 6), and a palette of 40 renderings two and a half times faster.
     png_set_compression_level(png, 1);
+    png_set_filter(png, 0, PNG_FILTER_UP);
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
