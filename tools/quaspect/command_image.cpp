@@ -2,9 +2,7 @@
 // through the component.
 
 #include "component/principal_object.h"
-#include "platform/bstr.h"
 #include "platform/replace_file.h"
-#include "platform/task_memory.h"
 #include "samples/sample_image.h"
 #include "toolbox/foundation/path.h"
 #include "toolbox/image/image_LCh.h"
