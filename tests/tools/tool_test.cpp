@@ -100,6 +100,7 @@ protected:
 // document with --json), no banner there, nothing but messages on standard error.
 TEST_F(ToolTest, EveryCommandKeepsStandardOutputForResults) {
     const fs::path png = root / "render.png", plot = root / "curve.svg";
+    const std::string qtx = std::string(QUASPECT_SOURCE_DIR) + "/samples/colours.qtx";
     const std::vector<std::vector<std::string>> commands = {
         {"about"},
         {"register"},
@@ -120,6 +121,11 @@ TEST_F(ToolTest, EveryCommandKeepsStandardOutputForResults) {
         {"device", "monitor"},
         {"device", "printer"},
         {"device", "monitor", "--srgb", "--calibrated"},
+        {"lab", "--srgb", "#336699"},
+        {"render", sample.string(), "--colours", qtx, "--output-dir", (root / "palette").string(),
+         "--sheet", (root / "sheet.png").string()},
+        {"colours", "diff", qtx, "--plot", (root / "qc.svg").string()},
+        {"principal", sample.string(), "--at", "400,500"},
     };
     for (const auto& command : commands) {
         for (const bool json : {true, false}) {
