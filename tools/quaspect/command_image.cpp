@@ -1,7 +1,6 @@
 // Image commands: make the sample image, describe an LCh image, and render one recoloured
 // through the component.
 
-#include "platform/bstr.h"
 #include "platform/replace_file.h"
 #include "samples/sample_image.h"
 #include "toolbox/foundation/path.h"
