@@ -10,6 +10,10 @@ workbench_component::workbench_component()
     : image_(session_.get<IImageSupport>(IID_IImageSupport)) {
     if (!image_)
         throw std::runtime_error("the image-support component could not be created");
+    // The component starts its copy of the library on its first call. Made here, before any
+    // worker runs, that start never meets the tool's copy of the library working on the same
+    // home.
+    caption(workbench_view{}, {50, 50, 50});
 }
 
 workbench_pixels workbench_component::render(const workbench_file& file, const workbench_view& view,

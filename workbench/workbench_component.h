@@ -15,7 +15,8 @@ using workbench_caption = std::array<std::uint16_t, 3>;
 
 class workbench_component {
 public:
-    // Throws std::runtime_error with the component's own description when it cannot be made.
+    // Throws std::runtime_error with the component's own description when it cannot be made,
+    // and workbench_error when its first call fails.
     workbench_component();
 
     // GetImageData: the image with its principal object recoloured to the XYZ.

@@ -12,6 +12,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
@@ -419,6 +420,12 @@ workbench_server::workbench_server(const workbench_settings& settings)
     s.http.set_read_timeout(5, 0);
     s.http.set_write_timeout(10, 0);
     s.http.set_keep_alive_timeout(2);
+    // The port may be taken again at once after a stop, but never shared with a server that is
+    // still running (the HTTP library's default would also allow that).
+    s.http.set_socket_options([](socket_t sock) {
+        const int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     s.routes();
 }
 

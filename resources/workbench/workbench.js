@@ -111,6 +111,7 @@ async function render() {
     showError("");
     $("recoloured").src = url;
     $("download").href = url;
+    $("download").download = state.image.name.replace(/\.lch$/i, "") + "-recoloured.png";
     $("gamut").textContent = response.headers.get("X-Percent-In-Gamut") + " %";
     $("caption").style.color = response.headers.get("X-Caption-Colour");
   } catch (e) {

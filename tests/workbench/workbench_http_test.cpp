@@ -111,7 +111,7 @@ protected:
     bool stopped_ = false;
 };
 
-TEST_F(Workbench, ListsImagesAndColoursAndStopsCleanlyOnSigterm) {
+TEST_F(Workbench, ListsImagesAndColoursHoldsItsPortAndStopsCleanlyOnSigterm) {
     const httplib::Result images = get("/api/images");
     ASSERT_TRUE(images);
     ASSERT_EQ(images->status, 200);
@@ -145,6 +145,12 @@ TEST_F(Workbench, ListsImagesAndColoursAndStopsCleanlyOnSigterm) {
     EXPECT_EQ(curve->status, 200);
     EXPECT_EQ(curve->get_header_value("Content-Type"), "image/svg+xml");
     EXPECT_NE(curve->body.find("<svg"), std::string::npos);
+
+    // A second server cannot take the port while this one holds it.
+    const quaspect_test::tool_run second =
+        quaspect_test::run_tool({"serve", served_.string(), "--port", std::to_string(port_)});
+    EXPECT_EQ(second.status, 1);
+    EXPECT_NE(second.err.find("cannot listen"), std::string::npos) << second.err;
 
     const quaspect_test::tool_run run = stop();
     EXPECT_EQ(run.status, 0) << run.err;
