@@ -6,7 +6,7 @@
 # Extra arguments go to the render command (for example --mark or --printer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh --demo
 cmake --preset release >/dev/null
 # Only what the main job runs: the tool and the modules it loads (the tests build with
 # scripts/test.sh).

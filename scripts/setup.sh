@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# Installs what a fresh Debian machine lacks for building and testing this project.
+# Installs what a fresh Debian machine lacks for building and testing this project; with
+# --demo only what building and running the tool needs (the browser of the workbench's page
+# test is left out).
 # Idempotent: prints nothing and installs nothing when every package is already present.
 set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build ccache clang-14 libclang-rt-14-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    liblcms2-dev libpng-dev libjpeg62-turbo-dev libcli11-dev libcairo2-dev fonts-dejavu-core nlohmann-json3-dev
-    pkg-config icc-profiles-free libcpp-httplib-dev
-    chromium chromium-driver python3-selenium
+    liblcms2-dev libpng-dev libjpeg62-turbo-dev libcli11-dev libcairo2-dev fonts-dejavu-core
+    nlohmann-json3-dev pkg-config icc-profiles-free libcpp-httplib-dev
 )
+if [ "${1:-}" != "--demo" ]; then
+    packages+=(chromium chromium-driver python3-selenium)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
