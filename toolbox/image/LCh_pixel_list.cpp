@@ -55,10 +55,14 @@ void image_LCh__main_add_LCh_colour_to_colour_map(LCh_pixel_list& list, float L,
     pixel.y = y;
     pixel.count = count;
     list.entries.push_back(pixel);
-    list.left = std::min<std::uint32_t>(list.left, x);
-    list.top = std::min<std::uint32_t>(list.top, y);
-    list.right = std::max<std::uint32_t>(list.right, std::uint32_t{x} + count - 1);
-    list.bottom = std::max<std::uint32_t>(list.bottom, y);
+    LCh_pixel_list__widen(list, pixel);
+}
+
+void LCh_pixel_list__widen(LCh_pixel_list& list, const LCh_pixel& pixel) {
+    list.left = std::min<std::uint32_t>(list.left, pixel.x);
+    list.top = std::min<std::uint32_t>(list.top, pixel.y);
+    list.right = std::max<std::uint32_t>(list.right, std::uint32_t{pixel.x} + pixel.count - 1);
+    list.bottom = std::max<std::uint32_t>(list.bottom, pixel.y);
     if (!(pixel.L > list.L_min))
         list.L_min = pixel.L;
     if (!(list.L_max - pixel.L > 0.000499f))

@@ -41,6 +41,9 @@ void image_LCh__main_add_LCh_colour_to_colour_map(LCh_pixel_list& list, float L,
 void image_LCh__add_LCh_colour_to_colour_map(LCh_pixel_list& list, const colour_coordinates& LCh,
                                              const std::array<std::uint16_t, 3>& RGB,
                                              std::uint16_t x, std::uint16_t y, std::uint16_t count);
+// Widens the box and the L and C ranges of the list by an entry placed in it directly, as adding
+// it would, and marks the list unsorted.
+void LCh_pixel_list__widen(LCh_pixel_list& list, const LCh_pixel& pixel);
 // An "RGB device" colour: its device values are the display values, and it is taken to CIE LCh
 // under the pair.
 void image_LCh__add_device_colour_to_colour_map(LCh_pixel_list& list, const colour& device,

@@ -86,36 +86,36 @@ public:
             group_next_[g] = next;
             next += group_runs_[g];
         }
-        placed_.resize(total_);
     }
 
-    void place_row(std::uint32_t y) {
+    // Puts each run of the row straight at its place in the list, whose entries must number
+    // the runs counted.
+    void place_row(std::uint32_t y, LCh_pixel_list& list) {
         for_each_run(y, [&](std::uint32_t x, std::uint32_t length, std::uint32_t colour) {
-            placed_[group_next_[colours_[colour].group]++] = {
-                static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y),
-                static_cast<std::uint16_t>(length), colour};
+            const device_colour& c = colours_[colour];
+            LCh_pixel& entry = list.entries[group_next_[c.group]++];
+            entry = c.kept;
+            entry.x = static_cast<std::uint16_t>(x);
+            entry.y = static_cast<std::uint16_t>(y);
+            entry.count = static_cast<std::uint16_t>(length);
         });
     }
 
-    void fill(LCh_pixel_list& list) {
-        list.entries.reserve(placed_.size());
-        for (const placed_run& run : placed_) {
-            const device_colour& c = colours_[run.colour];
-            image_LCh__add_LCh_colour_to_colour_map(list, c.LCh, c.RGB, run.x, run.y, run.length);
-        }
-        placed_ = {};
-    }
+    std::size_t run_count() const { return total_; }
 
 private:
+    // A device colour's values as the list keeps them, and its group.
     struct device_colour {
-        colour_coordinates LCh;
-        std::array<std::uint16_t, 3> RGB;
+        LCh_pixel kept;
         std::uint32_t group;
     };
-    struct placed_run {
-        std::uint16_t x, y, length;
-        std::uint32_t colour;
+    // Recently seen device colours by a hash of their value, ahead of the full index.
+    struct cached_colour {
+        std::uint32_t packed = no_colour;
+        std::uint32_t index = 0;
     };
+    static constexpr std::uint32_t no_colour = 0xFFFFFFFF;
+    static constexpr std::size_t cache_size = std::size_t{1} << 16;
 
     template <typename Visit> void for_each_run(std::uint32_t y, Visit visit) {
         packed_row(generic_, y, row_);
@@ -139,9 +139,13 @@ private:
     }
 
     std::uint32_t colour_of(std::uint32_t packed) {
+        cached_colour& cached = cache_[(packed * 0x9E3779B1u) >> 16];
+        if (cached.packed == packed)
+            return cached.index;
+        cached.packed = packed;
         const auto found = colour_index_.find(packed);
         if (found != colour_index_.end())
-            return found->second;
+            return cached.index = found->second;
         const std::array<std::uint16_t, 3> RGB{static_cast<std::uint16_t>(packed >> 16),
                                                static_cast<std::uint16_t>((packed >> 8) & 0xFF),
                                                static_cast<std::uint16_t>(packed & 0xFF)};
@@ -178,9 +182,9 @@ private:
             group_runs_.push_back(0);
         }
         const auto index = static_cast<std::uint32_t>(colours_.size());
-        colours_.push_back({LCh, display, group->second});
+        colours_.push_back({kept, group->second});
         colour_index_.emplace(packed, index);
-        return index;
+        return cached.index = index;
     }
 
     struct key_hash {
@@ -200,7 +204,7 @@ private:
     std::vector<LCh_pixel> groups_;
     std::vector<std::size_t> group_runs_;
     std::vector<std::size_t> group_next_;
-    std::vector<placed_run> placed_;
+    std::vector<cached_colour> cache_ = std::vector<cached_colour>(cache_size);
     std::size_t total_ = 0;
 };
 
@@ -308,11 +312,13 @@ image_LCh__build_from_image_generic(const image_generic& generic,
             progress__step();
         }
         runs.order_colours();
+        list.entries.resize(runs.run_count());
         for (std::uint32_t y = 0; y < generic.height; ++y) {
-            runs.place_row(y);
+            runs.place_row(y, list);
             progress__step();
         }
-        runs.fill(list);
+        for (const LCh_pixel& entry : list.entries)
+            LCh_pixel_list__widen(list, entry);
     }
     progress.step();
     LCh_image image = image_LCh__new();
