@@ -20,10 +20,12 @@ bool differs(float a, float b) {
     return std::fabs(a - b) > tolerance;
 }
 
-// Appends the runs of one colour: entries [first, last) of the sorted list, already in row and
-// column order. Runs of a row that touch are merged, and runs too long for 16 bits are cut.
-void add_runs(LCh_colour_map& map, LCh_lightness_entry& entry, const LCh_pixel_list& list,
-              std::size_t first, std::size_t last, std::uint32_t left, std::uint32_t top) {
+// Appends the runs of one colour: runs [first, last) in row and column order, `run_at(i)` giving
+// the i-th as x, y and length. Runs of a row that touch are merged, and runs too long for 16 bits
+// are cut.
+template <typename Run_at>
+void add_runs(LCh_colour_map& map, LCh_lightness_entry& entry, std::size_t first, std::size_t last,
+              std::uint32_t left, std::uint32_t top, Run_at run_at) {
     auto emit = [&](std::uint32_t x, std::uint32_t y, std::uint32_t length) {
         while (length > 0) {
             const std::uint32_t piece = std::min<std::uint32_t>(length, 0xFFFF);
@@ -35,30 +37,33 @@ void add_runs(LCh_colour_map& map, LCh_lightness_entry& entry, const LCh_pixel_l
             length -= piece;
         }
     };
-    std::uint32_t x = list.entries[first].x;
-    std::uint32_t y = list.entries[first].y;
+    std::uint32_t x = run_at(first).x;
+    std::uint32_t y = run_at(first).y;
     std::uint32_t length = 0;
     for (std::size_t i = first; i < last; ++i) {
-        const LCh_pixel& p = list.entries[i];
-        entry.pixels += p.count;
+        const LCh_run p = run_at(i);
+        entry.pixels += p.length;
         if (length > 0 && p.y == y && p.x == x + length) {
-            length += p.count;
+            length += p.length;
             continue;
         }
         emit(x, y, length);
         x = p.x;
         y = p.y;
-        length = p.count;
+        length = p.length;
     }
     emit(x, y, length);
 }
 
-void build_colour_map(LCh_object& object, const LCh_pixel_list& list) {
+// The colour map from colours `e` in the list's sort order; `add_runs_of(map, entry, first, last)`
+// appends the runs of colours [first, last) to the entry.
+template <typename Add_runs_of>
+void build_colour_map(LCh_object& object, const std::vector<LCh_pixel>& e, std::size_t run_count,
+                      Add_runs_of add_runs_of) {
     progress_range progress("Installing Colours...", 1);
     LCh_colour_map& map = object.map;
     map = {};
-    const std::vector<LCh_pixel>& e = list.entries;
-    map.runs.reserve(e.size());
+    map.runs.reserve(run_count);
     std::size_t i = 0;
     while (i < e.size()) {
         LCh_hue_entry hue{e[i].h, static_cast<std::uint32_t>(map.chromas.size()), 0};
@@ -76,7 +81,7 @@ void build_colour_map(LCh_object& object, const LCh_pixel_list& list) {
                 while (end < e.size() && !differs(e[end].h, hue.offset) &&
                        !differs(e[end].C, chroma.offset) && !differs(e[end].L, entry.offset))
                     ++end;
-                add_runs(map, entry, list, i, end, object.x, object.y);
+                add_runs_of(map, entry, i, end);
                 map.lightnesses.push_back(entry);
                 ++chroma.lightness_count;
                 i = end;
@@ -93,16 +98,16 @@ void build_colour_map(LCh_object& object, const LCh_pixel_list& list) {
     progress.step();
 }
 
-} // namespace
-
-std::uint16_t image_LCh__build_object(LCh_image& image, LCh_pixel_list& list,
-                                      std::optional<std::string_view> name,
-                                      std::uint32_t illuminant, std::uint32_t observer,
-                                      std::uint32_t render_mode, bool declared_sorted,
-                                      bool dispose_list) {
+// A new object at the front of the image over the box and ranges of `list` (whose entries may
+// be held elsewhere: `has_entries` tells whether there are any); `sort` runs before the image
+// grows and `build_map(object)` fills the object's colour map.
+template <typename Sort, typename Build_map>
+std::uint16_t install_new_object(LCh_image& image, const LCh_pixel_list& list, bool has_entries,
+                                 std::optional<std::string_view> name, std::uint32_t illuminant,
+                                 std::uint32_t observer, std::uint32_t render_mode, Sort sort,
+                                 Build_map build_map) {
     const char* function = "image_LCh__build_object";
     progress_range progress("Installing New Object...", 3);
-    const bool has_entries = !list.entries.empty();
     if (has_entries && (list.right > 0xFFFE || list.bottom > 0xFFFE))
         error__report(function, "object too large for an LCh image");
     // The image grows to hold what it held and the new box; an origin that moves up or left
@@ -125,11 +130,7 @@ std::uint16_t image_LCh__build_object(LCh_image& image, LCh_pixel_list& list,
         if (width > 0xFFFF || height > 0xFFFF)
             error__report(function, "object too large for an LCh image");
     }
-    if (!declared_sorted) {
-        progress_range sorting("Sorting Colours...", 1);
-        LCh_pixel_list__sort(list);
-        sorting.step();
-    }
+    sort();
     progress.step();
 
     if (has_entries) {
@@ -175,12 +176,10 @@ std::uint16_t image_LCh__build_object(LCh_image& image, LCh_pixel_list& list,
 
     {
         progress_range building("Building LCh Object...", 1);
-        build_colour_map(object, list);
+        build_map(object);
         building.step();
     }
     progress.step();
-    if (dispose_list)
-        LCh_pixel_list__dispose(list);
     if (!object.statistics.hue_range_known)
         image_LCh__find_hue_range(object);
 
@@ -198,6 +197,56 @@ std::uint16_t image_LCh__build_object(LCh_image& image, LCh_pixel_list& list,
     const std::uint16_t id = object.object_id;
     image.objects.insert(image.objects.begin(), std::move(object));
     return id;
+}
+
+} // namespace
+
+std::uint16_t image_LCh__build_object(LCh_image& image, LCh_pixel_list& list,
+                                      std::optional<std::string_view> name,
+                                      std::uint32_t illuminant, std::uint32_t observer,
+                                      std::uint32_t render_mode, bool declared_sorted,
+                                      bool dispose_list) {
+    return install_new_object(
+        image, list, !list.entries.empty(), name, illuminant, observer, render_mode,
+        [&] {
+            if (declared_sorted)
+                return;
+            progress_range sorting("Sorting Colours...", 1);
+            LCh_pixel_list__sort(list);
+            sorting.step();
+        },
+        [&](LCh_object& object) {
+            const std::vector<LCh_pixel>& e = list.entries;
+            build_colour_map(object, e, e.size(),
+                             [&](LCh_colour_map& map, LCh_lightness_entry& entry, std::size_t first,
+                                 std::size_t last) {
+                                 add_runs(map, entry, first, last, object.x, object.y,
+                                          [&](std::size_t i) {
+                                              return LCh_run{e[i].x, e[i].y, e[i].count};
+                                          });
+                             });
+            if (dispose_list)
+                LCh_pixel_list__dispose(list);
+        });
+}
+
+std::uint16_t image_LCh__build_object_from_colour_runs(LCh_image& image, LCh_colour_runs& runs,
+                                                       std::uint32_t illuminant,
+                                                       std::uint32_t observer,
+                                                       std::uint32_t render_mode) {
+    return install_new_object(
+        image, runs.extent, !runs.runs.empty(), std::nullopt, illuminant, observer, render_mode,
+        [] {},
+        [&](LCh_object& object) {
+            build_colour_map(object, runs.colours, runs.runs.size(),
+                             [&](LCh_colour_map& map, LCh_lightness_entry& entry, std::size_t first,
+                                 std::size_t last) {
+                                 add_runs(map, entry, runs.first_run[first], runs.first_run[last],
+                                          object.x, object.y,
+                                          [&](std::size_t i) { return runs.runs[i]; });
+                             });
+            runs = LCh_colour_runs{};
+        });
 }
 
 std::vector<std::uint16_t> image_LCh__mirror_objects(LCh_image& image,

@@ -70,7 +70,8 @@ public:
         });
     }
 
-    void order_colours() {
+    // The colours in the list's sort order and room for the runs counted.
+    void order_colours(LCh_colour_runs& out) {
         LCh_pixel_list keys = LCh_pixel_list__create(static_cast<std::uint32_t>(groups_.size()));
         for (std::size_t g = 0; g < groups_.size(); ++g) {
             LCh_pixel key = groups_[g];
@@ -80,33 +81,31 @@ public:
         }
         LCh_pixel_list__sort(keys);
         group_next_.assign(groups_.size(), 0);
+        out.colours.reserve(groups_.size());
+        out.first_run.reserve(groups_.size() + 1);
         std::size_t next = 0;
         for (const LCh_pixel& key : keys.entries) {
             const std::size_t g = std::size_t{key.x} | std::size_t{key.y} << 16;
+            out.colours.push_back(groups_[g]);
+            out.first_run.push_back(next);
             group_next_[g] = next;
             next += group_runs_[g];
         }
+        out.first_run.push_back(next);
+        out.runs.resize(total_);
     }
 
-    // Puts each run of the row straight at its place in the list, whose entries must number
-    // the runs counted.
-    void place_row(std::uint32_t y, LCh_pixel_list& list) {
+    // Puts each run of the row straight at its place among the runs of its colour.
+    void place_row(std::uint32_t y, LCh_colour_runs& out) {
         for_each_run(y, [&](std::uint32_t x, std::uint32_t length, std::uint32_t colour) {
-            const device_colour& c = colours_[colour];
-            LCh_pixel& entry = list.entries[group_next_[c.group]++];
-            entry = c.kept;
-            entry.x = static_cast<std::uint16_t>(x);
-            entry.y = static_cast<std::uint16_t>(y);
-            entry.count = static_cast<std::uint16_t>(length);
+            out.runs[group_next_[colours_[colour].group]++] = {static_cast<std::uint16_t>(x),
+                                                               static_cast<std::uint16_t>(y),
+                                                               static_cast<std::uint16_t>(length)};
         });
     }
 
-    std::size_t run_count() const { return total_; }
-
 private:
-    // A device colour's values as the list keeps them, and its group.
     struct device_colour {
-        LCh_pixel kept;
         std::uint32_t group;
     };
     // Recently seen device colours by a hash of their value, ahead of the full index.
@@ -182,7 +181,7 @@ private:
             group_runs_.push_back(0);
         }
         const auto index = static_cast<std::uint32_t>(colours_.size());
-        colours_.push_back({kept, group->second});
+        colours_.push_back({group->second});
         colour_index_.emplace(packed, index);
         return cached.index = index;
     }
@@ -303,7 +302,7 @@ image_LCh__build_from_image_generic(const image_generic& generic,
         return std::nullopt;
     }
     progress_range progress("Converting Generic Image to LCh Image...", 2);
-    LCh_pixel_list list = LCh_pixel_list__create(generic.width * generic.height);
+    LCh_colour_runs runs_by_colour;
     {
         progress_range building("Building Colour Map", 2 * generic.height);
         generic_runs runs(generic, options, &source);
@@ -311,21 +310,30 @@ image_LCh__build_from_image_generic(const image_generic& generic,
             runs.count_row(y);
             progress__step();
         }
-        runs.order_colours();
-        list.entries.resize(runs.run_count());
+        runs.order_colours(runs_by_colour);
         for (std::uint32_t y = 0; y < generic.height; ++y) {
-            runs.place_row(y, list);
+            runs.place_row(y, runs_by_colour);
             progress__step();
         }
-        for (const LCh_pixel& entry : list.entries)
-            LCh_pixel_list__widen(list, entry);
+        // Widened run by run in list order, as adding them would.
+        for (std::size_t c = 0; c < runs_by_colour.colours.size(); ++c) {
+            LCh_pixel entry = runs_by_colour.colours[c];
+            for (std::size_t r = runs_by_colour.first_run[c]; r < runs_by_colour.first_run[c + 1];
+                 ++r) {
+                const LCh_run& run = runs_by_colour.runs[r];
+                entry.x = run.x;
+                entry.y = run.y;
+                entry.count = run.length;
+                LCh_pixel_list__widen(runs_by_colour.extent, entry);
+            }
+        }
     }
     progress.step();
     LCh_image image = image_LCh__new();
     {
         progress_range installing("Installing Colour Map as Object...", 1);
-        image_LCh__build_object(image, list, std::nullopt, options.illuminant, options.observer,
-                                options.render_mode, true, true);
+        image_LCh__build_object_from_colour_runs(image, runs_by_colour, options.illuminant,
+                                                 options.observer, options.render_mode);
     }
     progress.step();
     return image;
