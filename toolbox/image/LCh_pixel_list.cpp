@@ -33,6 +33,18 @@ void LCh_pixel_list__dispose(LCh_pixel_list& list) {
     list = LCh_pixel_list{};
 }
 
+LCh_pixel LCh_pixel__kept(float L, float C, float h, std::uint16_t R, std::uint16_t G,
+                          std::uint16_t B) {
+    LCh_pixel pixel;
+    pixel.L = three_decimals(L);
+    pixel.C = three_decimals(C);
+    pixel.h = three_decimals(colour__normalise_hue_angle(h));
+    pixel.R = R;
+    pixel.G = G;
+    pixel.B = B;
+    return pixel;
+}
+
 void image_LCh__main_add_LCh_colour_to_colour_map(LCh_pixel_list& list, float L, float C, float h,
                                                   std::uint16_t R, std::uint16_t G, std::uint16_t B,
                                                   std::uint16_t x, std::uint16_t y,
@@ -44,13 +56,7 @@ void image_LCh__main_add_LCh_colour_to_colour_map(LCh_pixel_list& list, float L,
                         "Attempt to add too many pixels - Extra Pixels Ignored");
         return;
     }
-    LCh_pixel pixel;
-    pixel.L = three_decimals(L);
-    pixel.C = three_decimals(C);
-    pixel.h = three_decimals(colour__normalise_hue_angle(h));
-    pixel.R = R;
-    pixel.G = G;
-    pixel.B = B;
+    LCh_pixel pixel = LCh_pixel__kept(L, C, h, R, G, B);
     pixel.x = x;
     pixel.y = y;
     pixel.count = count;

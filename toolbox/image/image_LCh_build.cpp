@@ -11,6 +11,7 @@
 #include "toolbox/image/image_LCh_rgb_cache.h"
 
 #include <algorithm>
+#include <compare>
 #include <cstdint>
 #include <string>
 
@@ -234,9 +235,48 @@ std::uint16_t image_LCh__build_object_from_colour_runs(LCh_image& image, LCh_col
                                                        std::uint32_t illuminant,
                                                        std::uint32_t observer,
                                                        std::uint32_t render_mode) {
+    // The entries a pixel list would hold, in the order of the runs; they decide the box and the
+    // ranges, and whether the runs are in the list's order.
+    const auto for_each_entry = [&](auto visit) {
+        for (std::size_t c = 0; c < runs.colours.size(); ++c) {
+            LCh_pixel entry = runs.colours[c];
+            for (std::size_t r = runs.first_run[c]; r < runs.first_run[c + 1]; ++r) {
+                entry.x = runs.runs[r].x;
+                entry.y = runs.runs[r].y;
+                entry.count = runs.runs[r].length;
+                visit(entry);
+            }
+        }
+    };
+    const auto key_order = [](const LCh_pixel& a, const LCh_pixel& b) {
+        for (const auto step : {std::strong_order(a.h, b.h), std::strong_order(a.C, b.C),
+                                std::strong_order(a.L, b.L)})
+            if (step != 0)
+                return step;
+        return std::strong_ordering::equal;
+    };
+    bool in_order = true;
+    for (std::size_t c = 0; c < runs.colours.size() && in_order; ++c) {
+        in_order = c == 0 || key_order(runs.colours[c - 1], runs.colours[c]) < 0;
+        for (std::size_t r = runs.first_run[c] + 1; r < runs.first_run[c + 1] && in_order; ++r)
+            in_order = runs.runs[r - 1].y != runs.runs[r].y ? runs.runs[r - 1].y < runs.runs[r].y
+                                                            : runs.runs[r - 1].x < runs.runs[r].x;
+    }
+    if (!in_order) {
+        LCh_pixel_list list = LCh_pixel_list__create(static_cast<std::uint32_t>(runs.runs.size()));
+        list.entries.reserve(runs.runs.size());
+        for_each_entry([&](const LCh_pixel& entry) {
+            list.entries.push_back(entry);
+            LCh_pixel_list__widen(list, entry);
+        });
+        runs = LCh_colour_runs{};
+        return image_LCh__build_object(image, list, std::nullopt, illuminant, observer, render_mode,
+                                       false, true);
+    }
+    LCh_pixel_list extent;
+    for_each_entry([&](const LCh_pixel& entry) { LCh_pixel_list__widen(extent, entry); });
     return install_new_object(
-        image, runs.extent, !runs.runs.empty(), std::nullopt, illuminant, observer, render_mode,
-        [] {},
+        image, extent, !runs.runs.empty(), std::nullopt, illuminant, observer, render_mode, [] {},
         [&](LCh_object& object) {
             build_colour_map(object, runs.colours, runs.runs.size(),
                              [&](LCh_colour_map& map, LCh_lightness_entry& entry, std::size_t first,

@@ -21,19 +21,19 @@ std::uint16_t image_LCh__build_object(LCh_image& image, LCh_pixel_list& list,
                                       std::uint32_t render_mode, bool declared_sorted,
                                       bool dispose_list);
 
-// The pixels of a new object held by colour rather than run by run: the distinct colours (L, C
-// and h as a pixel list keeps them, and the display values of their first run) in the order of a
-// sorted pixel list, the runs of colour i at [first_run[i], first_run[i + 1]) in row and column
-// order, and in `extent` the box and ranges that adding every run to a list would give.
+// The pixels of a new object held by colour rather than run by run: colours (L, C and h as a
+// pixel list keeps them, and display values), the runs of colour i at
+// [first_run[i], first_run[i + 1]) in absolute positions.
 struct LCh_colour_runs {
     std::vector<LCh_pixel> colours;
     std::vector<std::size_t> first_run;
     std::vector<LCh_run> runs;
-    LCh_pixel_list extent;
 };
 
 // Builds an object from colour runs as from the pixel list of the same runs, puts it at the front
-// of the image and answers its id. The runs are disposed.
+// of the image and answers its id. Colours in the list's sort order, each distinct and with its
+// runs in row and column order, are taken as they are; other runs go through a sorted pixel
+// list. The runs are disposed.
 std::uint16_t image_LCh__build_object_from_colour_runs(LCh_image& image, LCh_colour_runs& runs,
                                                        std::uint32_t illuminant,
                                                        std::uint32_t observer,

@@ -168,9 +168,8 @@ private:
             display = {shown[0], shown[1], shown[2]};
         }
         // The values as the list keeps them decide the group.
-        LCh_pixel_list one = LCh_pixel_list__create(1);
-        image_LCh__add_LCh_colour_to_colour_map(one, LCh, display, 0, 0, 1);
-        const LCh_pixel& kept = one.entries.front();
+        const LCh_pixel kept =
+            LCh_pixel__kept(LCh[0], LCh[1], LCh[2], display[0], display[1], display[2]);
         const std::array<std::uint32_t, 3> key{std::bit_cast<std::uint32_t>(kept.L),
                                                std::bit_cast<std::uint32_t>(kept.C),
                                                std::bit_cast<std::uint32_t>(kept.h)};
@@ -314,18 +313,6 @@ image_LCh__build_from_image_generic(const image_generic& generic,
         for (std::uint32_t y = 0; y < generic.height; ++y) {
             runs.place_row(y, runs_by_colour);
             progress__step();
-        }
-        // Widened run by run in list order, as adding them would.
-        for (std::size_t c = 0; c < runs_by_colour.colours.size(); ++c) {
-            LCh_pixel entry = runs_by_colour.colours[c];
-            for (std::size_t r = runs_by_colour.first_run[c]; r < runs_by_colour.first_run[c + 1];
-                 ++r) {
-                const LCh_run& run = runs_by_colour.runs[r];
-                entry.x = run.x;
-                entry.y = run.y;
-                entry.count = run.length;
-                LCh_pixel_list__widen(runs_by_colour.extent, entry);
-            }
         }
     }
     progress.step();
