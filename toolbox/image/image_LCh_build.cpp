@@ -21,18 +21,25 @@ bool differs(float a, float b) {
     return std::fabs(a - b) > tolerance;
 }
 
-// Appends the runs of one colour: runs [first, last) in row and column order, `run_at(i)` giving
-// the i-th as x, y and length. Runs of a row that touch are merged, and runs too long for 16 bits
-// are cut.
+// Puts the runs of one colour after the first `written` runs of the map: runs [first, last) in
+// row and column order, `run_at(i)` giving the i-th as x, y and length. Runs of a row that touch
+// are merged, and runs too long for 16 bits are cut. The map's runs may hold the runs read
+// themselves, as long as no run ends beyond 16 bits: what is written never passes what is read.
 template <typename Run_at>
-void add_runs(LCh_colour_map& map, LCh_lightness_entry& entry, std::size_t first, std::size_t last,
-              std::uint32_t left, std::uint32_t top, Run_at run_at) {
+void add_runs(LCh_colour_map& map, LCh_lightness_entry& entry, std::size_t& written,
+              std::size_t first, std::size_t last, std::uint32_t left, std::uint32_t top,
+              Run_at run_at) {
     auto emit = [&](std::uint32_t x, std::uint32_t y, std::uint32_t length) {
         while (length > 0) {
             const std::uint32_t piece = std::min<std::uint32_t>(length, 0xFFFF);
-            map.runs.push_back({static_cast<std::uint16_t>(x - left),
-                                static_cast<std::uint16_t>(y - top),
-                                static_cast<std::uint16_t>(piece)});
+            const LCh_run run{static_cast<std::uint16_t>(x - left),
+                              static_cast<std::uint16_t>(y - top),
+                              static_cast<std::uint16_t>(piece)};
+            if (written < map.runs.size())
+                map.runs[written] = run;
+            else
+                map.runs.push_back(run);
+            ++written;
             ++entry.run_count;
             x += piece;
             length -= piece;
@@ -56,15 +63,17 @@ void add_runs(LCh_colour_map& map, LCh_lightness_entry& entry, std::size_t first
     emit(x, y, length);
 }
 
-// The colour map from colours `e` in the list's sort order; `add_runs_of(map, entry, first, last)`
-// appends the runs of colours [first, last) to the entry.
+// The colour map from colours `e` in the list's sort order, its runs in `runs` (which may hold
+// the runs read); `add_runs_of(map, entry, written, first, last)` puts the runs of colours
+// [first, last) after the first `written` runs of the map.
 template <typename Add_runs_of>
-void build_colour_map(LCh_object& object, const std::vector<LCh_pixel>& e, std::size_t run_count,
-                      Add_runs_of add_runs_of) {
+void build_colour_map(LCh_object& object, const std::vector<LCh_pixel>& e,
+                      std::vector<LCh_run> runs, Add_runs_of add_runs_of) {
     progress_range progress("Installing Colours...", 1);
     LCh_colour_map& map = object.map;
     map = {};
-    map.runs.reserve(run_count);
+    map.runs = std::move(runs);
+    std::size_t written = 0;
     std::size_t i = 0;
     while (i < e.size()) {
         LCh_hue_entry hue{e[i].h, static_cast<std::uint32_t>(map.chromas.size()), 0};
@@ -77,12 +86,12 @@ void build_colour_map(LCh_object& object, const std::vector<LCh_pixel>& e, std::
                 entry.R = e[i].R;
                 entry.G = e[i].G;
                 entry.B = e[i].B;
-                entry.first_run = static_cast<std::uint32_t>(map.runs.size());
+                entry.first_run = static_cast<std::uint32_t>(written);
                 std::size_t end = i;
                 while (end < e.size() && !differs(e[end].h, hue.offset) &&
                        !differs(e[end].C, chroma.offset) && !differs(e[end].L, entry.offset))
                     ++end;
-                add_runs_of(map, entry, i, end);
+                add_runs_of(map, entry, written, i, end);
                 map.lightnesses.push_back(entry);
                 ++chroma.lightness_count;
                 i = end;
@@ -92,6 +101,7 @@ void build_colour_map(LCh_object& object, const std::vector<LCh_pixel>& e, std::
         }
         map.hues.push_back(hue);
     }
+    map.runs.resize(written);
     object.statistics.colour_count = static_cast<std::uint32_t>(map.lightnesses.size());
     const std::uint64_t pixels = image_LCh__sum_of_runs(map);
     object.statistics.pixel_count =
@@ -218,10 +228,12 @@ std::uint16_t image_LCh__build_object(LCh_image& image, LCh_pixel_list& list,
         },
         [&](LCh_object& object) {
             const std::vector<LCh_pixel>& e = list.entries;
-            build_colour_map(object, e, e.size(),
-                             [&](LCh_colour_map& map, LCh_lightness_entry& entry, std::size_t first,
-                                 std::size_t last) {
-                                 add_runs(map, entry, first, last, object.x, object.y,
+            std::vector<LCh_run> runs;
+            runs.reserve(e.size());
+            build_colour_map(object, e, std::move(runs),
+                             [&](LCh_colour_map& map, LCh_lightness_entry& entry,
+                                 std::size_t& written, std::size_t first, std::size_t last) {
+                                 add_runs(map, entry, written, first, last, object.x, object.y,
                                           [&](std::size_t i) {
                                               return LCh_run{e[i].x, e[i].y, e[i].count};
                                           });
@@ -278,12 +290,13 @@ std::uint16_t image_LCh__build_object_from_colour_runs(LCh_image& image, LCh_col
     return install_new_object(
         image, extent, !runs.runs.empty(), std::nullopt, illuminant, observer, render_mode, [] {},
         [&](LCh_object& object) {
-            build_colour_map(object, runs.colours, runs.runs.size(),
-                             [&](LCh_colour_map& map, LCh_lightness_entry& entry, std::size_t first,
-                                 std::size_t last) {
-                                 add_runs(map, entry, runs.first_run[first], runs.first_run[last],
-                                          object.x, object.y,
-                                          [&](std::size_t i) { return runs.runs[i]; });
+            // The runs become the map's, merged and made relative to the box where they are.
+            build_colour_map(object, runs.colours, std::move(runs.runs),
+                             [&](LCh_colour_map& map, LCh_lightness_entry& entry,
+                                 std::size_t& written, std::size_t first, std::size_t last) {
+                                 add_runs(map, entry, written, runs.first_run[first],
+                                          runs.first_run[last], object.x, object.y,
+                                          [&](std::size_t i) { return map.runs[i]; });
                              });
             runs = LCh_colour_runs{};
         });
