@@ -52,11 +52,11 @@ void packed_row(const image_generic& generic, std::uint32_t y, std::vector<std::
         row[x] = std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
 }
 
-// The runs of equal colour in the rows of a generic image, handed to a pixel list in the order
-// in which building an object sorts its list (hue, chroma, lightness, then row and column), so
-// that the object is built without sorting millions of entries. Each distinct device colour is
-// taken to CIE LCh once. Colours whose LCh values are equal as the list keeps them form one
-// group; groups are ordered by the list's own sort, and the runs of a group keep row order.
+// The runs of equal colour in the rows of a generic image, handed over as colour runs in the
+// order in which building an object sorts its pixel list (hue, chroma, lightness, then row and
+// column), so that the object is built without sorting millions of entries. Each distinct device
+// colour is taken to CIE LCh once. Colours whose LCh values are equal as the list keeps them form
+// one group; groups are ordered by the list's own sort, and the runs of a group keep row order.
 class generic_runs {
 public:
     generic_runs(const image_generic& generic, const image_convert_options& options,
