@@ -33,6 +33,18 @@ void LCh_pixel_list__dispose(LCh_pixel_list& list) {
     list = LCh_pixel_list{};
 }
 
+LCh_pixel LCh_pixel__kept(float L, float C, float h, std::uint16_t R, std::uint16_t G,
+                          std::uint16_t B) {
+    LCh_pixel pixel;
+    pixel.L = three_decimals(L);
+    pixel.C = three_decimals(C);
+    pixel.h = three_decimals(colour__normalise_hue_angle(h));
+    pixel.R = R;
+    pixel.G = G;
+    pixel.B = B;
+    return pixel;
+}
+
 void image_LCh__main_add_LCh_colour_to_colour_map(LCh_pixel_list& list, float L, float C, float h,
                                                   std::uint16_t R, std::uint16_t G, std::uint16_t B,
                                                   std::uint16_t x, std::uint16_t y,
@@ -44,21 +56,19 @@ void image_LCh__main_add_LCh_colour_to_colour_map(LCh_pixel_list& list, float L,
                         "Attempt to add too many pixels - Extra Pixels Ignored");
         return;
     }
-    LCh_pixel pixel;
-    pixel.L = three_decimals(L);
-    pixel.C = three_decimals(C);
-    pixel.h = three_decimals(colour__normalise_hue_angle(h));
-    pixel.R = R;
-    pixel.G = G;
-    pixel.B = B;
+    LCh_pixel pixel = LCh_pixel__kept(L, C, h, R, G, B);
     pixel.x = x;
     pixel.y = y;
     pixel.count = count;
     list.entries.push_back(pixel);
-    list.left = std::min<std::uint32_t>(list.left, x);
-    list.top = std::min<std::uint32_t>(list.top, y);
-    list.right = std::max<std::uint32_t>(list.right, std::uint32_t{x} + count - 1);
-    list.bottom = std::max<std::uint32_t>(list.bottom, y);
+    LCh_pixel_list__widen(list, pixel);
+}
+
+void LCh_pixel_list__widen(LCh_pixel_list& list, const LCh_pixel& pixel) {
+    list.left = std::min<std::uint32_t>(list.left, pixel.x);
+    list.top = std::min<std::uint32_t>(list.top, pixel.y);
+    list.right = std::max<std::uint32_t>(list.right, std::uint32_t{pixel.x} + pixel.count - 1);
+    list.bottom = std::max<std::uint32_t>(list.bottom, pixel.y);
     if (!(pixel.L > list.L_min))
         list.L_min = pixel.L;
     if (!(list.L_max - pixel.L > 0.000499f))

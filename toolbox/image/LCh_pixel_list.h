@@ -31,6 +31,11 @@ struct LCh_pixel_list {
 LCh_pixel_list LCh_pixel_list__create(std::uint32_t capacity);
 void LCh_pixel_list__dispose(LCh_pixel_list& list);
 
+// An entry of no pixels at 0, 0 with L, C and h (normalised first) kept to three decimals, as a
+// list keeps them.
+LCh_pixel LCh_pixel__kept(float L, float C, float h, std::uint16_t R, std::uint16_t G,
+                          std::uint16_t B);
+
 // Adds a run of `count` pixels. A count of 0 adds nothing; a full list warns "Attempt to add too
 // many pixels - Extra Pixels Ignored" and adds nothing. L, C and h (normalised first) are kept
 // to three decimals.
@@ -41,6 +46,9 @@ void image_LCh__main_add_LCh_colour_to_colour_map(LCh_pixel_list& list, float L,
 void image_LCh__add_LCh_colour_to_colour_map(LCh_pixel_list& list, const colour_coordinates& LCh,
                                              const std::array<std::uint16_t, 3>& RGB,
                                              std::uint16_t x, std::uint16_t y, std::uint16_t count);
+// Widens the box and the L and C ranges of the list by an entry, as adding it would, and marks
+// the list unsorted.
+void LCh_pixel_list__widen(LCh_pixel_list& list, const LCh_pixel& pixel);
 // An "RGB device" colour: its device values are the display values, and it is taken to CIE LCh
 // under the pair.
 void image_LCh__add_device_colour_to_colour_map(LCh_pixel_list& list, const colour& device,

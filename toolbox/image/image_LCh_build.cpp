@@ -11,6 +11,7 @@
 #include "toolbox/image/image_LCh_rgb_cache.h"
 
 #include <algorithm>
+#include <compare>
 #include <cstdint>
 #include <string>
 
@@ -20,45 +21,59 @@ bool differs(float a, float b) {
     return std::fabs(a - b) > tolerance;
 }
 
-// Appends the runs of one colour: entries [first, last) of the sorted list, already in row and
-// column order. Runs of a row that touch are merged, and runs too long for 16 bits are cut.
-void add_runs(LCh_colour_map& map, LCh_lightness_entry& entry, const LCh_pixel_list& list,
-              std::size_t first, std::size_t last, std::uint32_t left, std::uint32_t top) {
+// Puts the runs of one colour after the first `written` runs of the map: runs [first, last) in
+// row and column order, `run_at(i)` giving the i-th as x, y and length. Runs of a row that touch
+// are merged, and runs too long for 16 bits are cut. The map's runs may hold the runs read
+// themselves, as long as no run ends beyond 16 bits: what is written never passes what is read.
+template <typename Run_at>
+void add_runs(LCh_colour_map& map, LCh_lightness_entry& entry, std::size_t& written,
+              std::size_t first, std::size_t last, std::uint32_t left, std::uint32_t top,
+              Run_at run_at) {
     auto emit = [&](std::uint32_t x, std::uint32_t y, std::uint32_t length) {
         while (length > 0) {
             const std::uint32_t piece = std::min<std::uint32_t>(length, 0xFFFF);
-            map.runs.push_back({static_cast<std::uint16_t>(x - left),
-                                static_cast<std::uint16_t>(y - top),
-                                static_cast<std::uint16_t>(piece)});
+            const LCh_run run{static_cast<std::uint16_t>(x - left),
+                              static_cast<std::uint16_t>(y - top),
+                              static_cast<std::uint16_t>(piece)};
+            if (written < map.runs.size())
+                map.runs[written] = run;
+            else
+                map.runs.push_back(run);
+            ++written;
             ++entry.run_count;
             x += piece;
             length -= piece;
         }
     };
-    std::uint32_t x = list.entries[first].x;
-    std::uint32_t y = list.entries[first].y;
+    std::uint32_t x = run_at(first).x;
+    std::uint32_t y = run_at(first).y;
     std::uint32_t length = 0;
     for (std::size_t i = first; i < last; ++i) {
-        const LCh_pixel& p = list.entries[i];
-        entry.pixels += p.count;
+        const LCh_run p = run_at(i);
+        entry.pixels += p.length;
         if (length > 0 && p.y == y && p.x == x + length) {
-            length += p.count;
+            length += p.length;
             continue;
         }
         emit(x, y, length);
         x = p.x;
         y = p.y;
-        length = p.count;
+        length = p.length;
     }
     emit(x, y, length);
 }
 
-void build_colour_map(LCh_object& object, const LCh_pixel_list& list) {
+// The colour map from colours `e` in the list's sort order, its runs in `runs` (which may hold
+// the runs read); `add_runs_of(map, entry, written, first, last)` puts the runs of colours
+// [first, last) after the first `written` runs of the map.
+template <typename Add_runs_of>
+void build_colour_map(LCh_object& object, const std::vector<LCh_pixel>& e,
+                      std::vector<LCh_run> runs, Add_runs_of add_runs_of) {
     progress_range progress("Installing Colours...", 1);
     LCh_colour_map& map = object.map;
     map = {};
-    const std::vector<LCh_pixel>& e = list.entries;
-    map.runs.reserve(e.size());
+    map.runs = std::move(runs);
+    std::size_t written = 0;
     std::size_t i = 0;
     while (i < e.size()) {
         LCh_hue_entry hue{e[i].h, static_cast<std::uint32_t>(map.chromas.size()), 0};
@@ -71,12 +86,12 @@ void build_colour_map(LCh_object& object, const LCh_pixel_list& list) {
                 entry.R = e[i].R;
                 entry.G = e[i].G;
                 entry.B = e[i].B;
-                entry.first_run = static_cast<std::uint32_t>(map.runs.size());
+                entry.first_run = static_cast<std::uint32_t>(written);
                 std::size_t end = i;
                 while (end < e.size() && !differs(e[end].h, hue.offset) &&
                        !differs(e[end].C, chroma.offset) && !differs(e[end].L, entry.offset))
                     ++end;
-                add_runs(map, entry, list, i, end, object.x, object.y);
+                add_runs_of(map, entry, written, i, end);
                 map.lightnesses.push_back(entry);
                 ++chroma.lightness_count;
                 i = end;
@@ -86,6 +101,7 @@ void build_colour_map(LCh_object& object, const LCh_pixel_list& list) {
         }
         map.hues.push_back(hue);
     }
+    map.runs.resize(written);
     object.statistics.colour_count = static_cast<std::uint32_t>(map.lightnesses.size());
     const std::uint64_t pixels = image_LCh__sum_of_runs(map);
     object.statistics.pixel_count =
@@ -93,16 +109,16 @@ void build_colour_map(LCh_object& object, const LCh_pixel_list& list) {
     progress.step();
 }
 
-} // namespace
-
-std::uint16_t image_LCh__build_object(LCh_image& image, LCh_pixel_list& list,
-                                      std::optional<std::string_view> name,
-                                      std::uint32_t illuminant, std::uint32_t observer,
-                                      std::uint32_t render_mode, bool declared_sorted,
-                                      bool dispose_list) {
+// A new object at the front of the image over the box and ranges of `list` (whose entries may
+// be held elsewhere: `has_entries` tells whether there are any); `sort` runs before the image
+// grows and `build_map(object)` fills the object's colour map.
+template <typename Sort, typename Build_map>
+std::uint16_t install_new_object(LCh_image& image, const LCh_pixel_list& list, bool has_entries,
+                                 std::optional<std::string_view> name, std::uint32_t illuminant,
+                                 std::uint32_t observer, std::uint32_t render_mode, Sort sort,
+                                 Build_map build_map) {
     const char* function = "image_LCh__build_object";
     progress_range progress("Installing New Object...", 3);
-    const bool has_entries = !list.entries.empty();
     if (has_entries && (list.right > 0xFFFE || list.bottom > 0xFFFE))
         error__report(function, "object too large for an LCh image");
     // The image grows to hold what it held and the new box; an origin that moves up or left
@@ -125,11 +141,7 @@ std::uint16_t image_LCh__build_object(LCh_image& image, LCh_pixel_list& list,
         if (width > 0xFFFF || height > 0xFFFF)
             error__report(function, "object too large for an LCh image");
     }
-    if (!declared_sorted) {
-        progress_range sorting("Sorting Colours...", 1);
-        LCh_pixel_list__sort(list);
-        sorting.step();
-    }
+    sort();
     progress.step();
 
     if (has_entries) {
@@ -175,12 +187,10 @@ std::uint16_t image_LCh__build_object(LCh_image& image, LCh_pixel_list& list,
 
     {
         progress_range building("Building LCh Object...", 1);
-        build_colour_map(object, list);
+        build_map(object);
         building.step();
     }
     progress.step();
-    if (dispose_list)
-        LCh_pixel_list__dispose(list);
     if (!object.statistics.hue_range_known)
         image_LCh__find_hue_range(object);
 
@@ -198,6 +208,98 @@ std::uint16_t image_LCh__build_object(LCh_image& image, LCh_pixel_list& list,
     const std::uint16_t id = object.object_id;
     image.objects.insert(image.objects.begin(), std::move(object));
     return id;
+}
+
+} // namespace
+
+std::uint16_t image_LCh__build_object(LCh_image& image, LCh_pixel_list& list,
+                                      std::optional<std::string_view> name,
+                                      std::uint32_t illuminant, std::uint32_t observer,
+                                      std::uint32_t render_mode, bool declared_sorted,
+                                      bool dispose_list) {
+    return install_new_object(
+        image, list, !list.entries.empty(), name, illuminant, observer, render_mode,
+        [&] {
+            if (declared_sorted)
+                return;
+            progress_range sorting("Sorting Colours...", 1);
+            LCh_pixel_list__sort(list);
+            sorting.step();
+        },
+        [&](LCh_object& object) {
+            const std::vector<LCh_pixel>& e = list.entries;
+            std::vector<LCh_run> runs;
+            runs.reserve(e.size());
+            build_colour_map(object, e, std::move(runs),
+                             [&](LCh_colour_map& map, LCh_lightness_entry& entry,
+                                 std::size_t& written, std::size_t first, std::size_t last) {
+                                 add_runs(map, entry, written, first, last, object.x, object.y,
+                                          [&](std::size_t i) {
+                                              return LCh_run{e[i].x, e[i].y, e[i].count};
+                                          });
+                             });
+            if (dispose_list)
+                LCh_pixel_list__dispose(list);
+        });
+}
+
+std::uint16_t image_LCh__build_object_from_colour_runs(LCh_image& image, LCh_colour_runs& runs,
+                                                       std::uint32_t illuminant,
+                                                       std::uint32_t observer,
+                                                       std::uint32_t render_mode) {
+    // The entries a pixel list would hold, in the order of the runs; they decide the box and the
+    // ranges, and whether the runs are in the list's order.
+    const auto for_each_entry = [&](auto visit) {
+        for (std::size_t c = 0; c < runs.colours.size(); ++c) {
+            LCh_pixel entry = runs.colours[c];
+            for (std::size_t r = runs.first_run[c]; r < runs.first_run[c + 1]; ++r) {
+                entry.x = runs.runs[r].x;
+                entry.y = runs.runs[r].y;
+                entry.count = runs.runs[r].length;
+                visit(entry);
+            }
+        }
+    };
+    const auto key_order = [](const LCh_pixel& a, const LCh_pixel& b) {
+        for (const auto step : {std::strong_order(a.h, b.h), std::strong_order(a.C, b.C),
+                                std::strong_order(a.L, b.L)})
+            if (step != 0)
+                return step;
+        return std::strong_ordering::equal;
+    };
+    bool in_order = true;
+    for (std::size_t c = 0; c < runs.colours.size() && in_order; ++c) {
+        in_order = c == 0 || key_order(runs.colours[c - 1], runs.colours[c]) < 0;
+        for (std::size_t r = runs.first_run[c] + 1; r < runs.first_run[c + 1] && in_order; ++r)
+            in_order = runs.runs[r - 1].y != runs.runs[r].y ? runs.runs[r - 1].y < runs.runs[r].y
+                                                            : runs.runs[r - 1].x < runs.runs[r].x;
+    }
+    if (!in_order) {
+        LCh_pixel_list list = LCh_pixel_list__create(static_cast<std::uint32_t>(runs.runs.size()));
+        list.entries.reserve(runs.runs.size());
+        for_each_entry([&](const LCh_pixel& entry) {
+            list.entries.push_back(entry);
+            LCh_pixel_list__widen(list, entry);
+        });
+        runs = LCh_colour_runs{};
+        return image_LCh__build_object(image, list, std::nullopt, illuminant, observer, render_mode,
+                                       false, true);
+    }
+    LCh_pixel_list extent;
+    for_each_entry([&](const LCh_pixel& entry) { LCh_pixel_list__widen(extent, entry); });
+    return install_new_object(
+        image, extent, !runs.runs.empty(), std::nullopt, illuminant, observer, render_mode, [] {},
+        [&](LCh_object& object) {
+            // The runs become the map's, merged and made relative to the box where they are.
+            build_colour_map(object, runs.colours, std::move(runs.runs),
+                             [&](LCh_colour_map& map, LCh_lightness_entry& entry,
+                                 std::size_t& written, std::size_t first, std::size_t last) {
+                                 add_runs(map, entry, written, runs.first_run[first],
+                                          runs.first_run[last], object.x, object.y,
+                                          [&](std::size_t i) { return map.runs[i]; });
+                             });
+            runs = LCh_colour_runs{};
+        });
 }
 
 std::vector<std::uint16_t> image_LCh__mirror_objects(LCh_image& image,

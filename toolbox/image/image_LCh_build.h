@@ -21,6 +21,24 @@ std::uint16_t image_LCh__build_object(LCh_image& image, LCh_pixel_list& list,
                                       std::uint32_t render_mode, bool declared_sorted,
                                       bool dispose_list);
 
+// The pixels of a new object held by colour rather than run by run: colours (L, C and h as a
+// pixel list keeps them, and display values), the runs of colour i at
+// [first_run[i], first_run[i + 1]) in absolute positions.
+struct LCh_colour_runs {
+    std::vector<LCh_pixel> colours;
+    std::vector<std::size_t> first_run;
+    std::vector<LCh_run> runs;
+};
+
+// Builds an object from colour runs as from the pixel list of the same runs, puts it at the front
+// of the image and answers its id. Colours in the list's sort order, each distinct and with its
+// runs in row and column order, are taken as they are; other runs go through a sorted pixel
+// list. The runs are disposed.
+std::uint16_t image_LCh__build_object_from_colour_runs(LCh_image& image, LCh_colour_runs& runs,
+                                                       std::uint32_t illuminant,
+                                                       std::uint32_t observer,
+                                                       std::uint32_t render_mode);
+
 // Mirrors each listed object left to right (or top to bottom) within the image into a new
 // object with the source's name and generator method; answers the new ids. Sources stay.
 std::vector<std::uint16_t> image_LCh__mirror_objects(LCh_image& image,

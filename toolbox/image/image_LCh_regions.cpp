@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <compare>
 #include <limits>
 #include <numeric>
 
@@ -68,11 +67,11 @@ private:
     std::vector<std::uint32_t> parent_;
 };
 
-// One colour of the object: its absolute LCh, its Lab, its display values and its runs.
+// One colour of the object: its absolute LCh and display values as a pixel list keeps them, its
+// Lab and its runs.
 struct region_colour {
-    colour_coordinates LCh;
+    LCh_pixel kept;
     Lab lab;
-    std::array<std::uint16_t, 3> RGB;
     std::uint32_t first_run, run_count;
 };
 
@@ -94,9 +93,8 @@ struct colour_raster {
                     const float L = base[0] + entry.offset, C = base[1] + chroma.offset;
                     const float h = colour__normalise_hue_angle(base[2] + hue.offset);
                     const auto i = static_cast<std::uint32_t>(colours.size());
-                    colours.push_back({{L, C, h},
+                    colours.push_back({LCh_pixel__kept(L, C, h, entry.R, entry.G, entry.B),
                                        {L, C * std::cos(h), C * std::sin(h)},
-                                       {entry.R, entry.G, entry.B},
                                        entry.first_run,
                                        entry.run_count});
                     for (std::uint32_t r = 0; r < entry.run_count; ++r) {
@@ -284,12 +282,6 @@ std::vector<std::uint16_t> install_regions(LCh_image& image, const LCh_object& s
     for (std::uint32_t r = 0; r < order.size(); ++r)
         rank[order[r]] = r;
 
-    // The pieces of each region in colour-map order (hue, chroma, lightness, row, column): the
-    // order in which a built object keeps them.
-    struct piece {
-        std::uint32_t colour;
-        std::uint16_t x, y, length;
-    };
     // The runs cut at region borders: piece(region, colour, x, y, length).
     auto for_each_piece = [&](auto piece) {
         for (std::uint32_t c = 0; c < raster.colours.size(); ++c) {
@@ -316,39 +308,31 @@ std::vector<std::uint16_t> install_regions(LCh_image& image, const LCh_object& s
     std::vector<std::size_t> piece_count(order.size());
     for_each_piece([&](std::uint32_t region, std::uint32_t, std::uint32_t, std::uint32_t,
                        std::uint32_t) { ++piece_count[region]; });
-    std::vector<std::vector<piece>> pieces(order.size());
+    // The pieces of each region by colour in colour-map order (hue, chroma, lightness, row,
+    // column): the order in which a built object keeps them.
+    std::vector<LCh_colour_runs> pieces(order.size());
+    std::vector<std::uint32_t> last_colour(order.size(), no_pixel);
     for (std::size_t r = 0; r < pieces.size(); ++r)
-        pieces[r].reserve(piece_count[r]);
+        pieces[r].runs.reserve(piece_count[r]);
     for_each_piece([&](std::uint32_t region, std::uint32_t c, std::uint32_t x, std::uint32_t y,
                        std::uint32_t length) {
-        pieces[region].push_back({c, static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y),
-                                  static_cast<std::uint16_t>(length)});
+        LCh_colour_runs& runs = pieces[region];
+        if (last_colour[region] != c) {
+            last_colour[region] = c;
+            runs.colours.push_back(raster.colours[c].kept);
+            runs.first_run.push_back(runs.runs.size());
+        }
+        runs.runs.push_back({static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y),
+                             static_cast<std::uint16_t>(length)});
     });
     label = {};
     // Building objects moves the source: nothing of it is used from here on.
     std::vector<std::uint16_t> made;
     // Built smallest first: each new object goes to the front, so the largest ends up there.
     for (std::size_t r = pieces.size(); r-- > 0;) {
-        LCh_pixel_list list = LCh_pixel_list__create(static_cast<std::uint32_t>(pieces[r].size()));
-        list.entries.reserve(pieces[r].size());
-        for (const piece& p : pieces[r]) {
-            const region_colour& colour = raster.colours[p.colour];
-            image_LCh__add_LCh_colour_to_colour_map(list, colour.LCh, colour.RGB, p.x, p.y,
-                                                    p.length);
-        }
-        pieces[r] = {};
-        // The pieces follow the source's colour map, which is the list's order unless hues
-        // wrapped round when made absolute.
-        const bool sorted =
-            std::ranges::is_sorted(list.entries, [](const LCh_pixel& a, const LCh_pixel& b) {
-                for (const auto step : {std::strong_order(a.h, b.h), std::strong_order(a.C, b.C),
-                                        std::strong_order(a.L, b.L)})
-                    if (step != 0)
-                        return step < 0;
-                return a.y != b.y ? a.y < b.y : a.x < b.x;
-            });
-        made.push_back(image_LCh__build_object(image, list, std::nullopt, illuminant, observer,
-                                               render_mode, sorted, true));
+        pieces[r].first_run.push_back(pieces[r].runs.size());
+        made.push_back(image_LCh__build_object_from_colour_runs(image, pieces[r], illuminant,
+                                                                observer, render_mode));
     }
     std::ranges::reverse(made);
     return made;

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -153,6 +155,64 @@ TEST_F(ImageLChModel, BuildingMergesRunsAndTakesTheBaseFromTheGenerator) {
     EXPECT_EQ(object.generator_method, 3u);
     EXPECT_NEAR(object.base_LCh.coordinates[0], (5 * 60.0f + 2 * 30.0f) / 7, 0.05);
     EXPECT_EQ(object.base_colour.kind, colour_reflectance);
+}
+
+TEST_F(ImageLChModel, ColourRunsBuildTheObjectOfTheirPixelList) {
+    struct run {
+        float L, C, h;
+        std::uint16_t grey, x, y, length;
+    };
+    // Runs by colour: colours break where L, C or h change.
+    const std::vector<std::pair<const char*, std::vector<run>>> cases = {
+        {"in list order, touching runs",
+         {{40, 10, 1, 4, 2, 1, 3},
+          {40, 10, 1, 4, 5, 1, 2},
+          {40, 10, 1, 4, 0, 3, 4},
+          {70, 10, 1, 8, 9, 2, 1},
+          {50, 25, 2, 6, 3, 0, 5}}},
+        {"colours out of order", {{50, 25, 2, 6, 3, 0, 5}, {40, 10, 1, 4, 2, 1, 3}}},
+        {"runs out of row order", {{40, 10, 1, 4, 2, 3, 3}, {40, 10, 1, 4, 2, 1, 3}}},
+        {"one value held as two colours",
+         {{40, 10, 1, 4, 0, 1, 2}, {40, 10, 1, 4, 0, 3, 2}, {40.0001f, 10, 1, 9, 0, 2, 2}}},
+    };
+    for (const auto& [name, runs] : cases) {
+        SCOPED_TRACE(name);
+        LCh_pixel_list list = LCh_pixel_list__create(static_cast<std::uint32_t>(runs.size()));
+        LCh_colour_runs by_colour;
+        for (const run& r : runs) {
+            image_LCh__main_add_LCh_colour_to_colour_map(list, r.L, r.C, r.h, r.grey, r.grey,
+                                                         r.grey, r.x, r.y, r.length);
+            const LCh_pixel kept = LCh_pixel__kept(r.L, r.C, r.h, r.grey, r.grey, r.grey);
+            if (by_colour.colours.empty() || by_colour.colours.back().L != kept.L ||
+                by_colour.colours.back().C != kept.C || by_colour.colours.back().h != kept.h ||
+                by_colour.colours.back().R != kept.R) {
+                by_colour.colours.push_back(kept);
+                by_colour.first_run.push_back(by_colour.runs.size());
+            }
+            by_colour.runs.push_back({r.x, r.y, r.length});
+        }
+        by_colour.first_run.push_back(by_colour.runs.size());
+        LCh_image from_list = image_LCh__new();
+        LCh_image from_runs = image_LCh__new();
+        const LCh_object& expected = image_LCh__get_object(
+            from_list, image_LCh__build_object(from_list, list, std::nullopt, test_illuminant,
+                                               test_observer, 5, false, true));
+        const LCh_object& built = image_LCh__get_object(
+            from_runs, image_LCh__build_object_from_colour_runs(from_runs, by_colour,
+                                                                test_illuminant, test_observer, 5));
+        EXPECT_TRUE(built.map == expected.map);
+        EXPECT_EQ(std::tie(built.x, built.y, built.width, built.height),
+                  std::tie(expected.x, expected.y, expected.width, expected.height));
+        EXPECT_EQ(std::tie(built.statistics.lightness_min, built.statistics.lightness_max,
+                           built.statistics.chroma_min, built.statistics.chroma_max,
+                           built.statistics.pixel_count),
+                  std::tie(expected.statistics.lightness_min, expected.statistics.lightness_max,
+                           expected.statistics.chroma_min, expected.statistics.chroma_max,
+                           expected.statistics.pixel_count));
+        EXPECT_EQ(std::tie(from_runs.image_width, from_runs.image_height),
+                  std::tie(from_list.image_width, from_list.image_height));
+        EXPECT_TRUE(by_colour.runs.empty());
+    }
 }
 
 TEST_F(ImageLChModel, ExchangingTheBaseColourKeepsEveryPixel) {

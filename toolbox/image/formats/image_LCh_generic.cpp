@@ -52,11 +52,11 @@ void packed_row(const image_generic& generic, std::uint32_t y, std::vector<std::
         row[x] = std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
 }
 
-// The runs of equal colour in the rows of a generic image, handed to a pixel list in the order
-// in which building an object sorts its list (hue, chroma, lightness, then row and column), so
-// that the object is built without sorting millions of entries. Each distinct device colour is
-// taken to CIE LCh once. Colours whose LCh values are equal as the list keeps them form one
-// group; groups are ordered by the list's own sort, and the runs of a group keep row order.
+// The runs of equal colour in the rows of a generic image, handed over as colour runs in the
+// order in which building an object sorts its pixel list (hue, chroma, lightness, then row and
+// column), so that the object is built without sorting millions of entries. Each distinct device
+// colour is taken to CIE LCh once. Colours whose LCh values are equal as the list keeps them form
+// one group; groups are ordered by the list's own sort, and the runs of a group keep row order.
 class generic_runs {
 public:
     generic_runs(const image_generic& generic, const image_convert_options& options,
@@ -70,7 +70,8 @@ public:
         });
     }
 
-    void order_colours() {
+    // The colours in the list's sort order and room for the runs counted.
+    void order_colours(LCh_colour_runs& out) {
         LCh_pixel_list keys = LCh_pixel_list__create(static_cast<std::uint32_t>(groups_.size()));
         for (std::size_t g = 0; g < groups_.size(); ++g) {
             LCh_pixel key = groups_[g];
@@ -80,42 +81,40 @@ public:
         }
         LCh_pixel_list__sort(keys);
         group_next_.assign(groups_.size(), 0);
+        out.colours.reserve(groups_.size());
+        out.first_run.reserve(groups_.size() + 1);
         std::size_t next = 0;
         for (const LCh_pixel& key : keys.entries) {
             const std::size_t g = std::size_t{key.x} | std::size_t{key.y} << 16;
+            out.colours.push_back(groups_[g]);
+            out.first_run.push_back(next);
             group_next_[g] = next;
             next += group_runs_[g];
         }
-        placed_.resize(total_);
+        out.first_run.push_back(next);
+        out.runs.resize(total_);
     }
 
-    void place_row(std::uint32_t y) {
+    // Puts each run of the row straight at its place among the runs of its colour.
+    void place_row(std::uint32_t y, LCh_colour_runs& out) {
         for_each_run(y, [&](std::uint32_t x, std::uint32_t length, std::uint32_t colour) {
-            placed_[group_next_[colours_[colour].group]++] = {
-                static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y),
-                static_cast<std::uint16_t>(length), colour};
+            out.runs[group_next_[colours_[colour].group]++] = {static_cast<std::uint16_t>(x),
+                                                               static_cast<std::uint16_t>(y),
+                                                               static_cast<std::uint16_t>(length)};
         });
-    }
-
-    void fill(LCh_pixel_list& list) {
-        list.entries.reserve(placed_.size());
-        for (const placed_run& run : placed_) {
-            const device_colour& c = colours_[run.colour];
-            image_LCh__add_LCh_colour_to_colour_map(list, c.LCh, c.RGB, run.x, run.y, run.length);
-        }
-        placed_ = {};
     }
 
 private:
     struct device_colour {
-        colour_coordinates LCh;
-        std::array<std::uint16_t, 3> RGB;
         std::uint32_t group;
     };
-    struct placed_run {
-        std::uint16_t x, y, length;
-        std::uint32_t colour;
+    // Recently seen device colours by a hash of their value, ahead of the full index.
+    struct cached_colour {
+        std::uint32_t packed = no_colour;
+        std::uint32_t index = 0;
     };
+    static constexpr std::uint32_t no_colour = 0xFFFFFFFF;
+    static constexpr std::size_t cache_size = std::size_t{1} << 16;
 
     template <typename Visit> void for_each_run(std::uint32_t y, Visit visit) {
         packed_row(generic_, y, row_);
@@ -139,9 +138,13 @@ private:
     }
 
     std::uint32_t colour_of(std::uint32_t packed) {
+        cached_colour& cached = cache_[(packed * 0x9E3779B1u) >> 16];
+        if (cached.packed == packed)
+            return cached.index;
+        cached.packed = packed;
         const auto found = colour_index_.find(packed);
         if (found != colour_index_.end())
-            return found->second;
+            return cached.index = found->second;
         const std::array<std::uint16_t, 3> RGB{static_cast<std::uint16_t>(packed >> 16),
                                                static_cast<std::uint16_t>((packed >> 8) & 0xFF),
                                                static_cast<std::uint16_t>(packed & 0xFF)};
@@ -165,9 +168,8 @@ private:
             display = {shown[0], shown[1], shown[2]};
         }
         // The values as the list keeps them decide the group.
-        LCh_pixel_list one = LCh_pixel_list__create(1);
-        image_LCh__add_LCh_colour_to_colour_map(one, LCh, display, 0, 0, 1);
-        const LCh_pixel& kept = one.entries.front();
+        const LCh_pixel kept =
+            LCh_pixel__kept(LCh[0], LCh[1], LCh[2], display[0], display[1], display[2]);
         const std::array<std::uint32_t, 3> key{std::bit_cast<std::uint32_t>(kept.L),
                                                std::bit_cast<std::uint32_t>(kept.C),
                                                std::bit_cast<std::uint32_t>(kept.h)};
@@ -178,9 +180,9 @@ private:
             group_runs_.push_back(0);
         }
         const auto index = static_cast<std::uint32_t>(colours_.size());
-        colours_.push_back({LCh, display, group->second});
+        colours_.push_back({group->second});
         colour_index_.emplace(packed, index);
-        return index;
+        return cached.index = index;
     }
 
     struct key_hash {
@@ -200,7 +202,7 @@ private:
     std::vector<LCh_pixel> groups_;
     std::vector<std::size_t> group_runs_;
     std::vector<std::size_t> group_next_;
-    std::vector<placed_run> placed_;
+    std::vector<cached_colour> cache_ = std::vector<cached_colour>(cache_size);
     std::size_t total_ = 0;
 };
 
@@ -299,7 +301,7 @@ image_LCh__build_from_image_generic(const image_generic& generic,
         return std::nullopt;
     }
     progress_range progress("Converting Generic Image to LCh Image...", 2);
-    LCh_pixel_list list = LCh_pixel_list__create(generic.width * generic.height);
+    LCh_colour_runs runs_by_colour;
     {
         progress_range building("Building Colour Map", 2 * generic.height);
         generic_runs runs(generic, options, &source);
@@ -307,19 +309,18 @@ image_LCh__build_from_image_generic(const image_generic& generic,
             runs.count_row(y);
             progress__step();
         }
-        runs.order_colours();
+        runs.order_colours(runs_by_colour);
         for (std::uint32_t y = 0; y < generic.height; ++y) {
-            runs.place_row(y);
+            runs.place_row(y, runs_by_colour);
             progress__step();
         }
-        runs.fill(list);
     }
     progress.step();
     LCh_image image = image_LCh__new();
     {
         progress_range installing("Installing Colour Map as Object...", 1);
-        image_LCh__build_object(image, list, std::nullopt, options.illuminant, options.observer,
-                                options.render_mode, true, true);
+        image_LCh__build_object_from_colour_runs(image, runs_by_colour, options.illuminant,
+                                                 options.observer, options.render_mode);
     }
     progress.step();
     return image;
