@@ -152,7 +152,8 @@ TEST(ObjectChoiceTool, TheChosenObjectIsRecolouredAndPrincipalStoresTheChoice) {
     EXPECT_EQ(render(chosen, {}, "stored.png"), at);
     const tool_run info = run_tool({"--json", "info", chosen.string()});
     ASSERT_EQ(info.status, 0) << info.err;
-    for (const auto& object : nlohmann::json::parse(info.out)["objects"])
+    const nlohmann::json described = nlohmann::json::parse(info.out);
+    for (const auto& object : described["objects"])
         EXPECT_EQ(object["principal"], object["id"] == 2) << object["id"];
 }
 
