@@ -3,6 +3,7 @@
 #   lib/libquaspect_platform.so           the component-object runtime applications link
 #   lib/quaspect/*.so                     the component and service modules (loaded by dlopen)
 #   share/quaspect/resources/             the library's CommonDir (templates and data tables)
+#   share/quaspect/resources/workbench/   the workbench's page
 #   include/quaspect/{platform,marshalling,component}/  interfaces, records, the runtime
 #   lib/cmake/Quaspect/                   find_package(Quaspect): the target Quaspect::runtime
 #   lib/pkgconfig/quaspect.pc             the same for pkg-config
@@ -18,6 +19,8 @@ install(TARGETS quaspect_platform EXPORT QuaspectTargets
 install(TARGETS ${QUASPECT_MODULE_TARGETS} LIBRARY DESTINATION ${QUASPECT_INSTALL_MODULEDIR})
 install(DIRECTORY ${QUASPECT_RESOURCE_DIR}/ DESTINATION ${QUASPECT_INSTALL_RESOURCEDIR}
         PATTERN "*.py" EXCLUDE)
+install(DIRECTORY ${QUASPECT_WORKBENCH_PAGE_DIR}/
+        DESTINATION ${QUASPECT_INSTALL_RESOURCEDIR}/workbench)
 
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform/
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quaspect/platform FILES_MATCHING PATTERN "*.h")

@@ -21,6 +21,7 @@ foreach(installed bin/quaspect lib/libquaspect_platform.so
         lib/quaspect/CorvantixQUASPECT_image_support.so lib/cmake/Quaspect/QuaspectConfig.cmake
         lib/pkgconfig/quaspect.pc share/man/man1/quaspect.1
         share/quaspect/resources/framework/monitor.txt
+        share/quaspect/resources/workbench/index.html
         include/quaspect/component/image_support_interfaces.h)
     if(NOT EXISTS ${prefix}/${installed})
         message(FATAL_ERROR "not installed: ${installed}")

@@ -6,7 +6,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <filesystem>
 #include <memory>
 
 void add_serve_commands(CLI::App& app, const tool_options&, std::function<int()>& run) {
@@ -23,7 +22,7 @@ void add_serve_commands(CLI::App& app, const tool_options&, std::function<int()>
     serve->add_option("--bind", settings->address, "Address to listen on")->capture_default_str();
     serve->callback([&run, settings] {
         run = [settings] {
-            settings->page = std::filesystem::path(tool__resource_directory()) / "workbench";
+            settings->page = tool__workbench_page_directory();
             return workbench__serve(*settings);
         };
     });

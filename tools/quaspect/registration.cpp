@@ -19,6 +19,7 @@ constexpr const char* registered_modules_value = "RegisteredModules";
 struct module_set {
     std::vector<std::string> modules;
     std::string resources;
+    std::string page; // the workbench's page
 };
 
 // The modules an installed tool finds beside it, else those of the build that made it.
@@ -33,6 +34,7 @@ const module_set& modules() {
                 installed.modules.push_back((folder / path).lexically_normal().string());
             installed.resources =
                 (folder / installed_resource_directory).lexically_normal().string();
+            installed.page = (folder / installed_page_directory).lexically_normal().string();
             bool complete = true;
             for (const std::string& path : installed.modules)
                 complete = complete && std::filesystem::is_regular_file(path, ec);
@@ -40,7 +42,8 @@ const module_set& modules() {
                 return installed;
         }
         module_set build{{std::begin(build_module_paths), std::end(build_module_paths)},
-                         build_resource_directory};
+                         build_resource_directory,
+                         build_page_directory};
         return build;
     }();
     return set;
@@ -69,6 +72,10 @@ HRESULT tool__register_modules() {
 
 std::string tool__resource_directory() {
     return modules().resources;
+}
+
+std::string tool__workbench_page_directory() {
+    return modules().page;
 }
 
 HRESULT tool__unregister_modules() {

@@ -12,6 +12,10 @@ HRESULT tool__register_modules();
 // else the build's.
 std::string tool__resource_directory();
 
+// The folder of the workbench's page: the installed one beside an installed tool, else the
+// source tree's.
+std::string tool__workbench_page_directory();
+
 // Removes what tool__register_modules added, modules in reverse order.
 HRESULT tool__unregister_modules();
 
