@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -34,6 +35,9 @@ struct png_spec {
     bytes profile = {};
     bool sRGB = false;
     double gamma = 0.0;
+    // The TIFF data of an eXIf chunk, before the pixels or after them; none when empty.
+    bytes exif = {};
+    bool exif_after_pixels = false;
 };
 
 void append_bytes(png_structp png, png_bytep data, png_size_t size) {
@@ -67,13 +71,23 @@ bytes make_png(const png_spec& spec, const bytes& rows) {
         png_set_sRGB_gAMA_and_cHRM(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
     else if (spec.gamma > 0.0)
         png_set_gAMA(png, info, spec.gamma);
+    bytes exif = spec.exif;
+    auto set_exif = [&] {
+        png_set_eXIf_1(png, info, static_cast<png_uint_32>(exif.size()), exif.data());
+    };
+    if (!exif.empty() && !spec.exif_after_pixels)
+        set_exif();
     png_write_info(png, info);
     const std::size_t row_bytes = rows.size() / spec.height;
     std::vector<png_bytep> pointers;
     for (std::uint32_t y = 0; y < spec.height; ++y)
         pointers.push_back(const_cast<png_bytep>(rows.data() + y * row_bytes));
     png_write_image(png, pointers.data());
-    png_write_end(png, nullptr);
+    // Given the info at the end as well, libpng would write its eXIf chunk a second time.
+    const bool exif_at_end = !exif.empty() && spec.exif_after_pixels;
+    if (exif_at_end)
+        set_exif();
+    png_write_end(png, exif_at_end ? info : nullptr);
     png_destroy_write_struct(&png, &info);
     return out;
 }
@@ -556,33 +570,58 @@ TEST(PhotoFile, ExifOrientationTurnsThePhotoUpright) {
     auto letter = [](const std::uint8_t* p) {
         return p[0] > 128 ? (p[1] > 128 ? 'W' : 'R') : p[1] > 128 ? 'G' : 'B';
     };
-    for (const case_t& c : cases) {
-        SCOPED_TRACE(c.orientation);
-        jpeg_extras extras;
-        extras.exif = exif_tiff(c.little_endian, {274, 3, 1, std::uint32_t(c.orientation)});
-        const photo_image image = decode(make_jpeg(64, 32, rgb, 100, false, extras));
-        const bool turned = c.orientation >= 5;
-        ASSERT_EQ(image.generic.width, turned ? 32u : 64u);
-        ASSERT_EQ(image.generic.height, turned ? 64u : 32u);
-        EXPECT_TRUE(image.warnings.empty());
-        const std::uint32_t w = image.generic.width, h = image.generic.height;
-        std::string shown;
-        for (const auto& [x, y] : {std::pair{w / 4, h / 4}, std::pair{3 * w / 4, h / 4},
-                                   std::pair{w / 4, 3 * h / 4}, std::pair{3 * w / 4, 3 * h / 4}})
-            shown += letter(image.generic.pixels.data() + 3 * (std::size_t{y} * w + x));
-        EXPECT_EQ(shown, c.shown);
-    }
-    // Damaged blocks: an orientation out of range, of the wrong type, a directory beyond the end.
-    bytes beyond = exif_tiff(true, {274, 3, 1, 6});
-    beyond[4] = 200;
-    for (const bytes& tiff :
-         {exif_tiff(true, {274, 3, 1, 9}), exif_tiff(false, {274, 4, 1, 6}), beyond}) {
+    // The block in a JPEG's APP1 marker, and in a PNG's eXIf chunk before or after the pixels.
+    auto photos = [&](const bytes& tiff) {
         jpeg_extras extras;
         extras.exif = tiff;
-        const photo_image image = decode(make_jpeg(64, 32, rgb, 100, false, extras));
-        EXPECT_EQ(image.generic.width, 64u);
-        ASSERT_EQ(image.warnings.size(), 1u);
-        EXPECT_NE(image.warnings[0].find("EXIF block is damaged"), std::string::npos);
+        png_spec before{64, 32, 8, PNG_COLOR_TYPE_RGB};
+        before.exif = tiff;
+        png_spec after = before;
+        after.exif_after_pixels = true;
+        const bytes last = make_png(after, rgb);
+        auto at = [&](const char* kind) {
+            return std::search(last.begin(), last.end(), kind, kind + 4) - last.begin();
+        };
+        EXPECT_GT(at("eXIf"), at("IDAT"));
+        return std::vector<std::pair<const char*, bytes>>{
+            {"JPEG", make_jpeg(64, 32, rgb, 100, false, extras)},
+            {"PNG, eXIf before the pixels", make_png(before, rgb)},
+            {"PNG, eXIf after the pixels", last}};
+    };
+    for (const case_t& c : cases) {
+        for (const auto& [container, file] :
+             photos(exif_tiff(c.little_endian, {274, 3, 1, std::uint32_t(c.orientation)}))) {
+            SCOPED_TRACE(std::string(container) + ", orientation " + std::to_string(c.orientation));
+            const photo_image image = decode(file);
+            const bool turned = c.orientation >= 5;
+            ASSERT_EQ(image.generic.width, turned ? 32u : 64u);
+            ASSERT_EQ(image.generic.height, turned ? 64u : 32u);
+            EXPECT_TRUE(image.warnings.empty());
+            const std::uint32_t w = image.generic.width, h = image.generic.height;
+            std::string shown;
+            for (const auto& [x, y] :
+                 {std::pair{w / 4, h / 4}, std::pair{3 * w / 4, h / 4}, std::pair{w / 4, 3 * h / 4},
+                  std::pair{3 * w / 4, 3 * h / 4}})
+                shown += letter(image.generic.pixels.data() + 3 * (std::size_t{y} * w + x));
+            EXPECT_EQ(shown, c.shown);
+        }
+    }
+    // Damaged blocks: an orientation out of range, of the wrong type, a directory beyond the end,
+    // a byte order that is none (which libpng itself sets aside).
+    bytes beyond = exif_tiff(true, {274, 3, 1, 6});
+    beyond[4] = 200;
+    bytes no_order = exif_tiff(true, {274, 3, 1, 6});
+    no_order[0] = 'X';
+    no_order[1] = 'Y';
+    for (const bytes& tiff :
+         {exif_tiff(true, {274, 3, 1, 9}), exif_tiff(false, {274, 4, 1, 6}), beyond, no_order}) {
+        for (const auto& [container, file] : photos(tiff)) {
+            SCOPED_TRACE(container);
+            const photo_image image = decode(file);
+            EXPECT_EQ(image.generic.width, 64u);
+            ASSERT_EQ(image.warnings.size(), 1u);
+            EXPECT_NE(image.warnings[0].find("EXIF block is damaged"), std::string::npos);
+        }
     }
 }
 

@@ -10,9 +10,10 @@
 #include <optional>
 #include <vector>
 
-// The orientation 1 .. 8 recorded in the TIFF data of an EXIF block (after its "Exif\0\0"
-// header); 1 when none is recorded. None when the block is damaged: offsets or counts beyond
-// its end, an unknown byte order, or an orientation out of range.
+// The orientation 1 .. 8 recorded in the TIFF data of an EXIF block (after the "Exif\0\0"
+// header of a JPEG's APP1 marker; the whole of a PNG's eXIf chunk); 1 when none is recorded. None
+// when the block is damaged: offsets or counts beyond its end, an unknown byte order, or an
+// orientation out of range.
 std::optional<int> exif__orientation(const std::uint8_t* tiff, std::size_t size);
 
 // Turns the 24-bit pixels, and the one-byte-a-pixel mask when it is not empty, from stored order

@@ -84,10 +84,13 @@ struct png_source {
     png_longjmp(png, 1);
 }
 
-// libpng sets aside an iCCP chunk it finds damaged, with a warning.
+// libpng sets aside an iCCP or eXIf chunk it finds damaged, with a warning.
 void png_warned(png_structp png, png_const_charp text) {
+    photo_facts& facts = *static_cast<png_source*>(png_get_error_ptr(png))->facts;
     if (std::strncmp(text, "iCCP", 4) == 0)
-        static_cast<png_source*>(png_get_error_ptr(png))->facts->profile_damaged = true;
+        facts.profile_damaged = true;
+    else if (std::strncmp(text, "eXIf", 4) == 0)
+        facts.orientation = std::nullopt;
 }
 
 // The embedded profile, else one for the gamma and chromaticity chunks; nothing for the sRGB
@@ -231,7 +234,12 @@ bool decode_png(const std::uint8_t* data, std::size_t size, photo_image& photo, 
             convert_row(rgba.data(), std::size_t{y} * width);
         }
     }
-    png_read_end(png, nullptr);
+    // The eXIf chunk holds the TIFF data of an EXIF block, before or after the pixels.
+    png_read_end(png, info);
+    png_bytep exif = nullptr;
+    png_uint_32 exif_size = 0;
+    if (facts.orientation && png_get_eXIf_1(png, info, &exif_size, &exif) != 0)
+        facts.orientation = exif__orientation(exif, exif_size);
     png_destroy_read_struct(&png, &info, nullptr);
     image.width = width;
     image.height = height;

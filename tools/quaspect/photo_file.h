@@ -16,7 +16,8 @@
 
 struct photo_image {
     // R, G, B values in `profile` (16-bit samples reduced to 8 bits, palettes and greys
-    // expanded), turned upright as the photo's EXIF orientation says.
+    // expanded), turned upright as the photo's EXIF orientation says (a JPEG's APP1 marker, a
+    // PNG's eXIf chunk).
     image_generic generic;
     // One byte per pixel, 1 for a pixel with some opacity, 0 for a fully transparent one; empty
     // when every pixel is opaque.
