@@ -230,6 +230,38 @@ workbench_library::swatches(const std::vector<workbench_file>& files,
     return swatches;
 }
 
+workbench_colour workbench_library::translate(const colour_target& target,
+                                              const std::string& file_name,
+                                              std::uint32_t illuminant, std::uint32_t observer) {
+    std::lock_guard<std::mutex> hold(lock_);
+    // Messages name the file as the request does, not by its place on the server.
+    auto as_named = [&](std::string message) {
+        if (!target.file.empty() && message.starts_with(target.file))
+            message.replace(0, target.file.size(), file_name);
+        return message;
+    };
+    try {
+        std::string error;
+        if (target.form == colour_target_form::file &&
+            !colour_target__read_file(target.file, error))
+            throw workbench_error(422, as_named(error));
+        colour_coordinates XYZ{};
+        if (!colour_target__to_XYZ(target, illuminant, observer, XYZ, error))
+            throw workbench_error(target.form == colour_target_form::file ? 404 : 400,
+                                  as_named(error));
+        workbench_colour answer;
+        answer.XYZ = {XYZ[0], XYZ[1], XYZ[2]};
+        const colour_coordinates Lab = colour__get_CIE_Lab_coordinate(
+            colour__build_XYZ(XYZ, illuminant, observer), illuminant, observer, 1, 5);
+        answer.Lab = {Lab[0], Lab[1], Lab[2]};
+        answer.hex = hex_of(
+            plot__srgb_from_XYZ(answer.XYZ, framework__reference_white(illuminant, observer)));
+        return answer;
+    } catch (const E_tanagrin_error& error) {
+        throw workbench_error(422, "the colour could not be translated: " + library_message(error));
+    }
+}
+
 std::string workbench_library::curve_svg(const std::array<float, 3>& XYZ, std::uint32_t illuminant,
                                          std::uint32_t observer) {
     std::lock_guard<std::mutex> hold(lock_);

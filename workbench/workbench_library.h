@@ -6,6 +6,7 @@
 // library is started for the object's lifetime; one lock serialises every use of it.
 
 #include "component/image_support_interfaces.h"
+#include "tools/quaspect/colour_target.h"
 #include "workbench/workbench_directory.h"
 
 #include <array>
@@ -47,6 +48,13 @@ struct workbench_swatch {
 struct workbench_file_problem {
     std::string file;
     std::string message;
+};
+
+// A target colour in the terms a page shows it: CIE XYZ, CIELab and sRGB, under the pair the
+// target was given for.
+struct workbench_colour {
+    std::array<float, 3> XYZ{}, Lab{};
+    std::string hex; // "#rrggbb"
 };
 
 // How an image is rendered: for the monitor or the printer, with or without adaptation to the
@@ -92,6 +100,13 @@ public:
     // The colours of every colour file among `files`; files that cannot be read go to `problems`.
     std::vector<workbench_swatch> swatches(const std::vector<workbench_file>& files,
                                            std::vector<workbench_file_problem>& problems);
+
+    // The colour a target gives under the pair. A file target holds the path of a file of the
+    // directory, called `file_name` in the request. Throws workbench_error: 422 for a file that
+    // gives no colour, 404 for an index or name it does not hold, 400 for a Lab or LCh colour
+    // outside the range of X, Y and Z.
+    workbench_colour translate(const colour_target& target, const std::string& file_name,
+                               std::uint32_t illuminant, std::uint32_t observer);
 
     // The chart of the synthetic reflectance curve of the colour, as SVG. Throws workbench_error
     // 422 with the library's message when no curve can be made.

@@ -1,6 +1,7 @@
 #include "workbench/workbench_server.h"
 
 #include "platform/com_runtime.h"
+#include "tools/quaspect/colour_target.h"
 #include "tools/quaspect/png_file.h"
 #include "workbench/workbench_component.h"
 #include "workbench/workbench_directory.h"
@@ -16,10 +17,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -40,9 +39,6 @@ constexpr std::size_t largest_body = 1024;
 // Connections accepted and waiting for a worker; past this the server stops accepting until a
 // worker is free, and the system's backlog holds the rest.
 constexpr std::size_t waiting_connections = 64;
-// Tristimulus values as the tool's command line takes them: up to a thousand times the white's
-// luminance.
-constexpr double largest_tristimulus = 100000;
 // The renders are sent fast rather than small: zlib's fastest level.
 constexpr int png_compression = 1;
 
@@ -123,11 +119,17 @@ std::string read_page_file(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The query of one request, checked: only the parameters the endpoint knows, each at most once.
+// The query of one request, checked: only the parameters the endpoint knows (with those of a
+// colour when it takes one), each at most once.
 class query {
 public:
-    query(const httplib::Request& req, std::initializer_list<const char*> known) : req_(req) {
-        const std::set<std::string> names(known.begin(), known.end());
+    query(const httplib::Request& req, std::initializer_list<const char*> known,
+          bool takes_colour = false)
+        : req_(req) {
+        std::set<std::string> names(known.begin(), known.end());
+        if (takes_colour)
+            names.insert(std::begin(colour_target_query_parameters),
+                         std::end(colour_target_query_parameters));
         for (const auto& [name, value] : req.params) {
             if (!names.count(name))
                 throw workbench_error(400, "unknown parameter \"" + name + "\"");
@@ -149,37 +151,19 @@ public:
         return *value;
     }
 
-    // A decimal number within [low, high]; NaN, infinities and anything else are refused.
-    double number(const char* name, double low, double high) const {
-        const std::string value = required(name);
-        const bool plain = !value.empty() && value.size() <= 32 &&
-                           value.find_first_not_of("0123456789+-.eE") == std::string::npos;
-        char* end = nullptr;
-        const double number = plain ? std::strtod(value.c_str(), &end) : NAN;
-        if (!plain || end != value.c_str() + value.size() || !std::isfinite(number))
-            throw workbench_error(400, std::string("the parameter \"") + name +
-                                           "\" is not a finite number");
-        if (number < low || number > high)
-            throw workbench_error(400, std::string("the parameter \"") + name + "\" is outside " +
-                                           json_text(low) + " .. " + json_text(high));
-        return number;
-    }
-
     // A whole number within [low, high], or the default when absent.
     std::uint32_t whole(const char* name, std::uint32_t low, std::uint32_t high,
                         std::uint32_t absent) const {
         if (!text(name))
             return absent;
-        const std::string value = *text(name);
-        if (value.empty() || value.size() > 10 ||
-            value.find_first_not_of("0123456789") != std::string::npos)
+        const std::optional<std::uint32_t> number = colour_target__read_whole(*text(name));
+        if (!number)
             throw workbench_error(400, std::string("the parameter \"") + name +
                                            "\" is not a whole number");
-        const unsigned long long number = std::stoull(value);
-        if (number < low || number > high)
+        if (*number < low || *number > high)
             throw workbench_error(400, std::string("the parameter \"") + name + "\" is outside " +
                                            std::to_string(low) + " .. " + std::to_string(high));
-        return static_cast<std::uint32_t>(number);
+        return *number;
     }
 
     bool flag(const char* name) const {
@@ -191,10 +175,19 @@ public:
         throw workbench_error(400, std::string("the parameter \"") + name + "\" is 0 or 1");
     }
 
-    std::array<float, 3> XYZ() const {
-        return {static_cast<float>(number("X", 0, largest_tristimulus)),
-                static_cast<float>(number("Y", 0, largest_tristimulus)),
-                static_cast<float>(number("Z", 0, largest_tristimulus))};
+    // The colour the query gives in any of the tool's forms. A colour file is found in the
+    // directory as images are, and `file_name` keeps its name as the request gives it.
+    colour_target colour(const workbench_directory& directory, std::string& file_name) const {
+        colour_target target;
+        std::string error;
+        if (!colour_target__from_query([this](const char* name) { return text(name); }, target,
+                                       error))
+            throw workbench_error(400, error);
+        if (target.form == colour_target_form::file) {
+            file_name = target.file;
+            target.file = directory.resolve(file_name).path.string();
+        }
+        return target;
     }
 
     workbench_view view() const {
@@ -320,11 +313,14 @@ struct workbench_server::state {
     }
 
     void render(const httplib::Request& req, httplib::Response& res) {
-        const query q(req, {"image", "X", "Y", "Z", "illuminant", "observer", "object", "device",
-                            "adapt", "mark"});
+        const query q(req, {"image", "illuminant", "observer", "object", "device", "adapt", "mark"},
+                      true);
         const workbench_file file = directory.resolve(q.required("image"));
-        const std::array<float, 3> XYZ = q.XYZ();
         const workbench_view view = q.view();
+        std::string colour_file;
+        const colour_target target = q.colour(directory, colour_file);
+        const std::array<float, 3> XYZ =
+            library.translate(target, colour_file, view.illuminant, view.observer).XYZ;
         // The library's description refuses damaged and oversized images before any render.
         const workbench_image_info info = library.describe(file);
         const std::uint16_t object =
@@ -366,12 +362,33 @@ struct workbench_server::state {
     }
 
     void curve(const httplib::Request& req, httplib::Response& res) {
-        const query q(req, {"X", "Y", "Z", "illuminant", "observer"});
-        const std::array<float, 3> XYZ = q.XYZ();
+        const query q(req, {"illuminant", "observer"}, true);
         const std::uint32_t illuminant = q.whole("illuminant", 0, 0xFFFFFFFFu, 1);
         const std::uint32_t observer = q.whole("observer", 0, 0xFFFFFFFFu, 1);
+        std::string colour_file;
+        const colour_target target = q.colour(directory, colour_file);
+        const std::array<float, 3> XYZ =
+            library.translate(target, colour_file, illuminant, observer).XYZ;
         res.set_header("Cache-Control", "private, max-age=60");
         res.set_content(library.curve_svg(XYZ, illuminant, observer), "image/svg+xml");
+    }
+
+    void colour(const httplib::Request& req, httplib::Response& res) {
+        const query q(req, {"illuminant", "observer"}, true);
+        const std::uint32_t illuminant = q.whole("illuminant", 0, 0xFFFFFFFFu, 1);
+        const std::uint32_t observer = q.whole("observer", 0, 0xFFFFFFFFu, 1);
+        std::string colour_file;
+        const workbench_colour c =
+            library.translate(q.colour(directory, colour_file), colour_file, illuminant, observer);
+        res.set_header("Cache-Control", "private, max-age=60");
+        res.set_content(json_text({{"X", c.XYZ[0]},
+                                   {"Y", c.XYZ[1]},
+                                   {"Z", c.XYZ[2]},
+                                   {"L", c.Lab[0]},
+                                   {"a", c.Lab[1]},
+                                   {"b", c.Lab[2]},
+                                   {"hex", c.hex}}),
+                        "application/json");
     }
 
     void routes() {
@@ -396,6 +413,7 @@ struct workbench_server::state {
         http.Get("/api/object",
                  guarded([this](const auto& req, auto& res) { object_at(req, res); }));
         http.Get("/api/curve", guarded([this](const auto& req, auto& res) { curve(req, res); }));
+        http.Get("/api/colour", guarded([this](const auto& req, auto& res) { colour(req, res); }));
         // Whatever no route answers (unknown paths, other methods, requests the HTTP library
         // refused) is told in JSON with its status.
         http.set_error_handler([](const httplib::Request&, httplib::Response& res) {

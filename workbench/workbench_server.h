@@ -6,13 +6,18 @@
 //   GET /                  the page (plain HTML, CSS and JavaScript from the page directory)
 //   GET /api/images        the LCh images: size, objects, the principal object; or why not
 //   GET /api/colours       a swatch for every colour of every colour file
-//   GET /api/render        ?image=NAME&X=&Y=&Z= [&illuminant=&observer=&object=ID
+//   GET /api/render        ?image=NAME&COLOUR [&illuminant=&observer=&object=ID
 //                          &device=monitor|printer&adapt=0|1&mark=0|1]: the recoloured image
 //                          as PNG, its share in gamut and caption colour in headers
 //   GET /api/original      ?image=NAME [&illuminant=&observer=&device=&adapt=&mark=]: the image
 //                          as it is stored
 //   GET /api/object        ?image=NAME&x=&y=: the displayed object at the pixel
-//   GET /api/curve         ?X=&Y=&Z= [&illuminant=&observer=]: the synthetic curve as SVG
+//   GET /api/curve         ?COLOUR [&illuminant=&observer=]: the synthetic curve as SVG
+//   GET /api/colour        ?COLOUR [&illuminant=&observer=]: the colour as X, Y, Z, L, a, b
+//                          and an sRGB hex, in JSON
+//
+// COLOUR is one of the forms of the tool's colours (see colour_target.h): X=&Y=&Z=, lab=L,a,b,
+// lch=L,C,h (degrees), srgb=rrggbb, or colour=FILE of the directory with index=N or name=NAME.
 //
 // Bad requests get a JSON error {"error": "..."} with a 4xx status. Nothing in the directory is
 // ever written.

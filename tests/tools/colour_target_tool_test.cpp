@@ -2,6 +2,7 @@
 // the same CIE XYZ as the X Y Z route; a colour that cannot be found ends with one line.
 
 #include "tests/support/test_home.h"
+#include "tests/tools/colour_formulas.h"
 #include "tests/tools/tool_process.h"
 #include "tools/quaspect/photo_file.h"
 
@@ -22,29 +23,10 @@ namespace {
 namespace fs = std::filesystem;
 using quaspect_test::run_tool;
 using quaspect_test::tool_run;
+using quaspect_test::XYZ_of_Lab;
+using quaspect_test::XYZ_of_sRGB;
 
 const std::string sample_qtx = std::string(QUASPECT_SOURCE_DIR) + "/samples/colours.qtx";
-
-// ASTM E308 D65, 1931 observer.
-constexpr std::array<double, 3> D65{95.047, 100.0, 108.883};
-
-// CIE 15 L*a*b* to XYZ, written out here so that the tool's road is checked against the formula.
-std::array<double, 3> XYZ_of_Lab(double L, double a, double b) {
-    const double fy = (L + 16) / 116, fx = fy + a / 500, fz = fy - b / 200;
-    auto inverse = [](double f) { return f > 6.0 / 29 ? f * f * f : (f - 16.0 / 116) / 7.787; };
-    return {D65[0] * inverse(fx), D65[1] * inverse(fy), D65[2] * inverse(fz)};
-}
-
-// IEC 61966-2-1: the sRGB white is D65, so under D65 no adaptation is needed.
-std::array<double, 3> XYZ_of_sRGB(int R, int G, int B) {
-    auto linear = [](int v) {
-        const double c = v / 255.0;
-        return 100 * (c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
-    };
-    const double r = linear(R), g = linear(G), b = linear(B);
-    return {0.4124 * r + 0.3576 * g + 0.1805 * b, 0.2126 * r + 0.7152 * g + 0.0722 * b,
-            0.0193 * r + 0.1192 * g + 0.9505 * b};
-}
 
 std::vector<std::string> as_arguments(const std::array<double, 3>& XYZ) {
     std::vector<std::string> out;
@@ -183,6 +165,7 @@ TEST_F(ColourTargetTool, AColourThatCannotBeFoundEndsWithOneLineAndWritesNothing
         {{"--colour", (work / "none.qtx").string()}, 1, "no such file"},
         {{"--srgb", "#12345"}, 2, "#rrggbb"},
         {{"--lch", "50", "-3", "10"}, 2, "C* is not negative"},
+        {{"--lab", "50", "1e30", "0"}, 1, "outside what X, Y and Z may be"},
         {{"--index", "1"}, 2, "--index requires --colour"},
     };
     for (const auto& c : cases) {

@@ -4,9 +4,11 @@
 usage: browser_test.py QUASPECT SOURCE_DIR [SCREENSHOT.png]
 
 Serves a directory holding the sample image, a QTX file and a damaged image, then checks that
-the page lists the file's swatches, that a click on a swatch changes the recoloured image to
-exactly what `quaspect render` makes of that colour, that a click on the image picks the object
-under the pointer, and that a damaged image shows its error on the page. With SCREENSHOT, a
+the page lists the file's swatches, that a click on a swatch, a Lab number typed in and an sRGB
+colour picked each change the recoloured image to exactly what `quaspect render` makes of that
+colour given in the same form (the render URL names the colour as the user chose it), that a
+click on the image picks the object under the pointer, and that a damaged image shows its error
+on the page. With SCREENSHOT, a
 picture of the page is written there. Exits 77 (skipped) only when Chromium or its driver is not
 installed.
 """
@@ -119,21 +121,48 @@ def check_page(driver, tool, home, url, served, screenshot):
         assert driver.find_element(By.CSS_SELECTOR, "[data-test=%s]" % name).get_attribute(
             "value"), name + " shows no value"
 
-    # A swatch click renders that colour: the same pixels as the tool's render of it.
+    def field(name):
+        return driver.find_element(By.CSS_SELECTOR, "[data-test=%s]" % name)
+
+    def renders_like_the_tool(src, form):
+        served_png = urllib.request.urlopen(src).read()
+        made = os.path.join(home, "tool.png")
+        subprocess.run([tool, "--home", home, "render", os.path.join(served, "cloth.lch")] +
+                       form + ["--output", made], check=True, stdout=subprocess.DEVNULL)
+        with open(made, "rb") as f:
+            expected = png_pixels(f.read())
+        assert png_pixels(served_png) == expected, "the page's image differs from quaspect " \
+            "render " + " ".join(form)
+
+    # A swatch click renders that colour of the file: the same pixels as the tool's render of it.
     swatches[1].click()
     second = wait_for("the swatch's render", lambda: image_src() != first and image_src())
     query = urllib.parse.parse_qs(urllib.parse.urlparse(second).query)
-    served_png = urllib.request.urlopen(second).read()
-    made = os.path.join(home, "tool.png")
-    subprocess.run([tool, "--home", home, "render", os.path.join(served, "cloth.lch"),
-                    query["X"][0], query["Y"][0], query["Z"][0], "--output", made],
-                   check=True, stdout=subprocess.DEVNULL)
-    with open(made, "rb") as f:
-        expected = png_pixels(f.read())
-    assert png_pixels(served_png) == expected, "the page's image differs from quaspect render"
-    gamut = wait_for("the share in gamut", lambda: driver.find_element(
-        By.CSS_SELECTOR, "[data-test=gamut]").text.endswith("%"))
+    assert query.get("colour") == ["colours.qtx"] and query.get("index") == ["1"], second
+    renders_like_the_tool(second, ["--colour", os.path.join(served, "colours.qtx"), "--index", "1"])
+    gamut = wait_for("the share in gamut", lambda: field("gamut").text.endswith("%"))
     assert gamut
+    # The fields show the swatch's Lab as the server translates it (a dark blue).
+    shown = wait_for("the swatch's Lab", lambda: float(field("lab-L").get_attribute("value")) < 40
+                     and [float(field(n).get_attribute("value")) for n in ("lab-a", "lab-b")])
+    assert shown[1] < -20, shown
+
+    # A Lab number typed in renders lab=L,a,b.
+    field("lab-L").clear()
+    field("lab-L").send_keys("60")
+    typed = wait_for("the typed Lab's render", lambda: "lab=60.0%2C" in image_src() and
+                     image_src())
+    lab = urllib.parse.parse_qs(urllib.parse.urlparse(typed).query)["lab"][0].split(",")
+    renders_like_the_tool(typed, ["--lab"] + lab)
+
+    # An sRGB colour picked renders srgb=rrggbb, and the Lab fields follow it.
+    driver.execute_script("const picker = document.getElementById('srgb');"
+                          "picker.value = '#c06040';"
+                          "picker.dispatchEvent(new Event('input'));")
+    chosen_srgb = wait_for("the picked sRGB's render",
+                           lambda: "srgb=c06040" in image_src() and image_src())
+    renders_like_the_tool(chosen_srgb, ["--srgb", "#c06040"])
+    wait_for("the picked colour's Lab", lambda: field("lab-L").get_attribute("value") == "51.8")
 
     if screenshot:
         time.sleep(1)

@@ -3,6 +3,7 @@
 // answers checked over HTTP, its renders against `quaspect render`.
 
 #include "tests/support/test_home.h"
+#include "tests/tools/colour_formulas.h"
 #include "tests/tools/tool_process.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +13,15 @@
 
 #include <signal.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <numbers>
 #include <regex>
 #include <string>
 #include <thread>
@@ -229,6 +236,111 @@ TEST_F(Workbench, RefusesBadNumbersAndParameters) {
     const httplib::Result res = get("/api/render?image=cloth.lch&X=20&Y=15&Z=10");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
+}
+
+TEST_F(Workbench, EveryColourFormRendersAsItsXYZ) {
+    // The colours of the file as the server lists them, the reference of the file form.
+    const nlohmann::json swatches = nlohmann::json::parse(get("/api/colours")->body)["colours"];
+    ASSERT_EQ(swatches.size(), 3u);
+    auto swatch_XYZ = [&](std::size_t i) {
+        return std::array<double, 3>{swatches[i]["X"], swatches[i]["Y"], swatches[i]["Z"]};
+    };
+    const double h = 30 * std::numbers::pi / 180;
+    const struct {
+        const char* form;
+        std::array<double, 3> XYZ;
+    } rows[] = {
+        {"lab=50,-20,30", quaspect_test::XYZ_of_Lab(50, -20, 30)},
+        {"lch=45,40,30", quaspect_test::XYZ_of_Lab(45, 40 * std::cos(h), 40 * std::sin(h))},
+        {"srgb=%23C06040", quaspect_test::XYZ_of_sRGB(0xC0, 0x60, 0x40)},
+        {"srgb=c06040", quaspect_test::XYZ_of_sRGB(0xC0, 0x60, 0x40)},
+        {"colour=colours.qtx", swatch_XYZ(0)},
+        {"colour=colours.qtx&index=2", swatch_XYZ(2)},
+        {"colour=colours.qtx&name=Navy%20lot%202", swatch_XYZ(1)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.form);
+        char XYZ[128];
+        std::snprintf(XYZ, sizeof XYZ, "X=%.6f&Y=%.6f&Z=%.6f", row.XYZ[0], row.XYZ[1], row.XYZ[2]);
+        const httplib::Result by_form = get(std::string("/api/render?image=cloth.lch&") + row.form);
+        const httplib::Result by_XYZ = get(std::string("/api/render?image=cloth.lch&") + XYZ);
+        ASSERT_TRUE(by_form && by_XYZ);
+        ASSERT_EQ(by_form->status, 200) << by_form->body;
+        ASSERT_EQ(by_XYZ->status, 200) << by_XYZ->body;
+        // A rounding step of the device values at most, from the six digits of the XYZ route.
+        const decoded_png form_png = decode_png(by_form->body), XYZ_png = decode_png(by_XYZ->body);
+        ASSERT_EQ(form_png.rgba.size(), std::size_t{800} * 600 * 4);
+        ASSERT_EQ(XYZ_png.rgba.size(), form_png.rgba.size());
+        int largest = 0;
+        for (std::size_t i = 0; i < form_png.rgba.size(); ++i)
+            largest = std::max(largest, std::abs(form_png.rgba[i] - XYZ_png.rgba[i]));
+        EXPECT_LE(largest, 1);
+
+        // The page's view of the colour: the same XYZ, and the curve of it.
+        const nlohmann::json told =
+            nlohmann::json::parse(get(std::string("/api/colour?") + row.form)->body);
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_NEAR(told[std::string(1, "XYZ"[i])].get<double>(), row.XYZ[i], 0.01) << i;
+        const httplib::Result curve = get(std::string("/api/curve?") + row.form);
+        ASSERT_TRUE(curve);
+        EXPECT_EQ(curve->status, 200) << curve->body;
+    }
+    // The Lab the page shows for a Lab colour is the one given.
+    const nlohmann::json Lab = nlohmann::json::parse(get("/api/colour?lab=50,-20,30")->body);
+    EXPECT_NEAR(Lab["L"].get<double>(), 50, 0.01);
+    EXPECT_NEAR(Lab["a"].get<double>(), -20, 0.01);
+    EXPECT_NEAR(Lab["b"].get<double>(), 30, 0.01);
+}
+
+TEST_F(Workbench, RefusesColoursGivenTwiceDamagedOrNotFound) {
+    // A colour file outside the directory, reached by a link from inside it.
+    fs::copy_file(served_ / "colours.qtx", home() / "secret.qtx");
+    fs::create_symlink(home() / "secret.qtx", served_ / "outside.qtx");
+    struct row {
+        const char* colour; // as it stands in the URL
+        int status;
+        const char* says;
+    };
+    const row rows[] = {
+        {"", 400, "a colour is needed"},
+        {"lab=50,0,0&srgb=000000", 400, "one form only"},
+        {"X=20&Y=15&Z=10&lch=50,10,10", 400, "one form only"},
+        {"lab=50,0,0&colour=colours.qtx", 400, "one form only"},
+        {"X=20&Y=15", 400, "\"Z\" is missing"},
+        {"lab=nan,0,0", 400, "three finite numbers"},
+        {"lab=50,inf,0", 400, "three finite numbers"},
+        {"lab=50,0", 400, "three finite numbers"},
+        {"lab=50,0,0,0", 400, "three finite numbers"},
+        {"lab=50,0x10,0", 400, "three finite numbers"},
+        {"lab=50,,0", 400, "three finite numbers"},
+        {"lab=101,0,0", 400, "L* lies from 0 to 100"},
+        {"lab=50,1e30,0", 400, "outside what X, Y and Z may be"},
+        {"lch=50,-3,10", 400, "C* is not negative"},
+        {"lch=50,1e999,10", 400, "three finite numbers"},
+        {"srgb=12345", 400, "#rrggbb"},
+        {"srgb=gg0000", 400, "#rrggbb"},
+        {"index=1", 400, "a colour is needed"},
+        {"X=20&Y=15&Z=10&index=1", 400, "\"index\" and \"name\""},
+        {"colour=colours.qtx&index=1&name=Navy", 400, "not both"},
+        {"colour=colours.qtx&index=-1", 400, "not a whole number"},
+        {"colour=colours.qtx&index=3", 404, "holds 3 colours (index 0 to 2)"},
+        {"colour=colours.qtx&name=Teal", 404, "no colour named \"Teal\""},
+        {"colour=cloth.lch", 422, "no colour file"},
+        {"colour=../secret.qtx", 400, "not the name of a file"},
+        {"colour=%2e%2e%2fsecret.qtx", 400, "not the name of a file"},
+        {"colour=%2fetc%2fpasswd", 400, "not the name of a file"},
+        {"colour=outside.qtx", 403, "outside"},
+        {"colour=missing.qtx", 404, "no file"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.colour);
+        for (const char* route : {"/api/render?image=cloth.lch&", "/api/curve?", "/api/colour?"}) {
+            const std::string message = refusal(route + std::string(r.colour), r.status);
+            EXPECT_NE(message.find(r.says), std::string::npos) << route << ": " << message;
+            // Files are named as the request names them, never by their place on the server.
+            EXPECT_EQ(message.find(served_.string()), std::string::npos) << message;
+        }
+    }
 }
 
 TEST_F(Workbench, SixteenParallelRendersEqualTheToolsRenders) {

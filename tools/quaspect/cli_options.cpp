@@ -5,7 +5,6 @@
 #include "tools/quaspect/number_check.h"
 
 #include <array>
-#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -99,19 +98,20 @@ std::string forms_list(const colour_forms& f, const colour_binding& binding) {
     return list + " or " + f.prefix + "colour";
 }
 
-void check_finite(const colour_forms& f, const std::string& option,
-                  const std::vector<float>& values) {
-    for (float v : values)
-        if (!std::isfinite(v))
-            throw CLI::ValidationError(f.prefix + option, "the numbers must be finite");
-    if (values[0] < 0 || values[0] > 100)
-        throw CLI::ValidationError(f.prefix + option, "L* lies from 0 to 100");
-}
-
 colour_target form_target(colour_target_form form, float a, float b, float c) {
     colour_target target;
     target.form = form;
     target.values = {a, b, c};
+    return target;
+}
+
+// The target of a form of three numbers, its numbers checked.
+colour_target checked_target(const colour_forms& f, const std::string& option,
+                             colour_target_form form, const std::vector<float>& values) {
+    const colour_target target = form_target(form, values[0], values[1], values[2]);
+    std::string error;
+    if (!colour_target__check(target, error))
+        throw CLI::ValidationError(f.prefix + option, error);
     return target;
 }
 
@@ -121,15 +121,11 @@ std::optional<colour_target> named_form(colour_forms& f) {
     int given = 0;
     if (f.Lab_option->count() > 0) {
         ++given;
-        check_finite(f, "lab", f.Lab);
-        target = form_target(colour_target_form::Lab, f.Lab[0], f.Lab[1], f.Lab[2]);
+        target = checked_target(f, "lab", colour_target_form::Lab, f.Lab);
     }
     if (f.LCh_option->count() > 0) {
         ++given;
-        check_finite(f, "lch", f.LCh);
-        if (f.LCh[1] < 0)
-            throw CLI::ValidationError(f.prefix + "lch", "C* is not negative");
-        target = form_target(colour_target_form::LCh, f.LCh[0], f.LCh[1], f.LCh[2]);
+        target = checked_target(f, "lch", colour_target_form::LCh, f.LCh);
     }
     if (f.sRGB_option->count() > 0) {
         ++given;

@@ -7,7 +7,9 @@
 #include "tools/quaspect/photo_file.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <numbers>
 
@@ -48,6 +50,40 @@ bool file_colour(const colour_target& target, colour& found, std::string& error)
     return true;
 }
 
+// A number written out longer than this is no plain number.
+constexpr std::size_t longest_number = 32;
+
+std::string parameter_name(const char* name) {
+    return std::string("the parameter \"") + name + "\"";
+}
+
+// Three numbers separated by commas, as the lab and lch parameters write them.
+bool read_three(const char* name, const std::string& text, const char* order,
+                colour_coordinates& values, std::string& error) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::size_t comma = text.find(',', start);
+        const bool last = i == 2;
+        const std::size_t end = comma == std::string::npos ? text.size() : comma;
+        const std::optional<double> value =
+            (comma == std::string::npos) == last
+                ? colour_target__read_decimal(std::string_view(text).substr(start, end - start))
+                : std::nullopt;
+        if (!value) {
+            error =
+                parameter_name(name) + " takes three finite numbers separated by commas: " + order;
+            return false;
+        }
+        values[i] = static_cast<float>(*value);
+        start = end + 1;
+    }
+    return true;
+}
+
+bool outside_tristimulus(double value) {
+    return !std::isfinite(value) || value < 0 || value > colour_target_largest_tristimulus;
+}
+
 } // namespace
 
 std::optional<colour_set> colour_target__read_file(const std::string& path, std::string& error) {
@@ -83,6 +119,147 @@ bool colour_target__parse_sRGB(std::string_view text, std::array<std::uint8_t, 3
     return hex;
 }
 
+bool colour_target__check(const colour_target& target, std::string& error) {
+    const colour_coordinates& v = target.values;
+    switch (target.form) {
+    case colour_target_form::XYZ:
+        for (float value : v)
+            if (outside_tristimulus(value)) {
+                error = "X, Y and Z lie from 0 to 100000 (white Y = 100)";
+                return false;
+            }
+        return true;
+    case colour_target_form::Lab:
+    case colour_target_form::LCh:
+        for (float value : v)
+            if (!std::isfinite(value)) {
+                error = "the numbers must be finite";
+                return false;
+            }
+        if (v[0] < 0 || v[0] > 100) {
+            error = "L* lies from 0 to 100";
+            return false;
+        }
+        if (target.form == colour_target_form::LCh && v[1] < 0) {
+            error = "C* is not negative";
+            return false;
+        }
+        return true;
+    case colour_target_form::sRGB:
+    case colour_target_form::file:
+        return true;
+    }
+    return true;
+}
+
+std::optional<double> colour_target__read_decimal(std::string_view text) {
+    if (text.empty() || text.size() > longest_number ||
+        text.find_first_not_of("0123456789+-.eE") != std::string_view::npos)
+        return std::nullopt;
+    const std::string copy(text);
+    char* end = nullptr;
+    const double value = std::strtod(copy.c_str(), &end);
+    if (end != copy.c_str() + copy.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<std::uint32_t> colour_target__read_whole(std::string_view text) {
+    if (text.empty() || text.size() > 10 ||
+        text.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    const unsigned long long value = std::strtoull(std::string(text).c_str(), nullptr, 10);
+    if (value > 0xFFFFFFFFull)
+        return std::nullopt;
+    return static_cast<std::uint32_t>(value);
+}
+
+bool colour_target__from_query(
+    const std::function<std::optional<std::string>(const char*)>& parameter, colour_target& target,
+    std::string& error) {
+    const char* const XYZ_names[] = {"X", "Y", "Z"};
+    std::optional<std::string> XYZ[3];
+    bool XYZ_given = false;
+    for (std::size_t i = 0; i < 3; ++i) {
+        XYZ[i] = parameter(XYZ_names[i]);
+        XYZ_given = XYZ_given || XYZ[i].has_value();
+    }
+    const std::optional<std::string> Lab = parameter("lab"), LCh = parameter("lch"),
+                                     sRGB = parameter("srgb"), file = parameter("colour"),
+                                     index = parameter("index"), name = parameter("name");
+    const int given =
+        XYZ_given + Lab.has_value() + LCh.has_value() + sRGB.has_value() + file.has_value();
+    const char* forms = "X, Y and Z; lab=L,a,b; lch=L,C,h; srgb=rrggbb; or colour=FILE";
+    if (given != 1) {
+        error = std::string(given == 0 ? "a colour is needed: "
+                                       : "give the colour in one form only: ") +
+                forms;
+        return false;
+    }
+    if ((index || name) && !file) {
+        error = std::string("the parameters \"index\" and \"name\" pick a colour of the file that "
+                            "\"colour\" names");
+        return false;
+    }
+    target = colour_target{};
+    const char* checked = nullptr;
+    if (XYZ_given) {
+        target.form = colour_target_form::XYZ;
+        for (std::size_t i = 0; i < 3; ++i) {
+            if (!XYZ[i]) {
+                error = parameter_name(XYZ_names[i]) + " is missing: X, Y and Z come together";
+                return false;
+            }
+            const std::optional<double> value = colour_target__read_decimal(*XYZ[i]);
+            if (!value) {
+                error = parameter_name(XYZ_names[i]) + " is not a finite number";
+                return false;
+            }
+            if (outside_tristimulus(*value)) {
+                error = parameter_name(XYZ_names[i]) + " is outside 0 .. 100000";
+                return false;
+            }
+            target.values[i] = static_cast<float>(*value);
+        }
+    } else if (Lab) {
+        target.form = colour_target_form::Lab;
+        checked = "lab";
+        if (!read_three("lab", *Lab, "L*,a*,b*", target.values, error))
+            return false;
+    } else if (LCh) {
+        target.form = colour_target_form::LCh;
+        checked = "lch";
+        if (!read_three("lch", *LCh, "L*,C*,h (degrees)", target.values, error))
+            return false;
+    } else if (sRGB) {
+        target.form = colour_target_form::sRGB;
+        if (!colour_target__parse_sRGB(*sRGB, target.sRGB, error)) {
+            error = parameter_name("srgb") + ": " + error;
+            return false;
+        }
+    } else {
+        target.form = colour_target_form::file;
+        target.file = *file;
+        if (index && name) {
+            error = "give \"index\" or \"name\", not both";
+            return false;
+        }
+        if (index) {
+            target.index = colour_target__read_whole(*index);
+            if (!target.index) {
+                error = parameter_name("index") + " is not a whole number";
+                return false;
+            }
+        }
+        target.name = name;
+    }
+    if (checked && !colour_target__check(target, error)) {
+        error = parameter_name(checked) + ": " + error;
+        return false;
+    }
+    return true;
+}
+
 bool colour_target__to_XYZ(const colour_target& target, std::uint32_t illuminant,
                            std::uint32_t observer, colour_coordinates& XYZ, std::string& error) {
     const colour_coordinates& v = target.values;
@@ -109,5 +286,13 @@ bool colour_target__to_XYZ(const colour_target& target, std::uint32_t illuminant
     }
     // Adaptation switch 1 and gamut mode 5, as the component's own colours.
     XYZ = colour__get_CIE_XYZ_coordinate(c, illuminant, observer, 1, 5);
+    if (target.form != colour_target_form::file) {
+        colour_target given;
+        given.values = XYZ;
+        if (!colour_target__check(given, error)) {
+            error = "the colour lies outside what X, Y and Z may be: " + error;
+            return false;
+        }
+    }
     return true;
 }

@@ -1,15 +1,13 @@
 #include "tools/quaspect/number_check.h"
 
+#include "tools/quaspect/colour_target.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
 namespace {
-
-// A thousand times the white's luminance: far beyond any surface colour or light source a
-// calibrated device shows, and small enough that every later computation stays finite.
-constexpr double largest_tristimulus = 100000;
 
 std::string check_tristimulus(const std::string& text) {
     const char* start = text.c_str();
@@ -21,7 +19,7 @@ std::string check_tristimulus(const std::string& text) {
         return {};
     if (!std::isfinite(value) || errno == ERANGE)
         return "'" + text + "' is not a finite number";
-    if (value < 0 || value > largest_tristimulus)
+    if (value < 0 || value > colour_target_largest_tristimulus)
         return "'" + text + "' is outside 0 .. 100000 (tristimulus values, white Y = 100)";
     return {};
 }

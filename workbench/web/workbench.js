@@ -1,62 +1,21 @@
 "use strict";
 
 // The workbench page: every view is a render URL of the server, so each image shown can be
-// shared as a link. Colours travel as CIE XYZ under D65 and the 1931 observer (white Y = 100).
-
-const D65 = [95.047, 100.0, 108.883];
+// shared as a link. The target colour travels in the terms it was chosen in (lab=L,a,b from the
+// sliders, srgb=rrggbb from the picker, colour=FILE&index=N from a swatch), under D65 and the
+// 1931 observer; the server translates it and tells its XYZ, Lab and sRGB through /api/colour.
 
 const state = {
   image: null, // the chosen image's entry of /api/images
-  XYZ: [0, 0, 0],
+  target: {}, // the query parameters of the target colour
   object: null, // the object recoloured; null for the principal one
   swatch: null,
 };
 
 const $ = (id) => document.getElementById(id);
 
-// CIELab from XYZ and back, relative to the D65 white (CIE 15).
-function labFromXYZ(XYZ) {
-  const f = (t) => (t > 0.008856 ? Math.cbrt(t) : 7.787 * t + 16 / 116);
-  const [fx, fy, fz] = XYZ.map((v, i) => f(v / D65[i]));
-  return [116 * fy - 16, 500 * (fx - fy), 200 * (fy - fz)];
-}
-
-function XYZFromLab([L, a, b]) {
-  const fy = (L + 16) / 116;
-  const inverse = (t) => (t * t * t > 0.008856 ? t * t * t : (t - 16 / 116) / 7.787);
-  return [inverse(fy + a / 500), inverse(fy), inverse(fy - b / 200)].map((v, i) =>
-    Math.max(0, v * D65[i]));
-}
-
-// sRGB (IEC 61966-2-1) from XYZ and back.
-function hexFromXYZ(XYZ) {
-  const [X, Y, Z] = XYZ.map((v) => v / 100);
-  const linear = [
-    3.2406 * X - 1.5372 * Y - 0.4986 * Z,
-    -0.9689 * X + 1.8758 * Y + 0.0415 * Z,
-    0.0557 * X - 0.204 * Y + 1.057 * Z,
-  ];
-  return "#" + linear.map((v) => {
-    const c = Math.min(1, Math.max(0, v));
-    const s = c <= 0.0031308 ? 12.92 * c : 1.055 * Math.pow(c, 1 / 2.4) - 0.055;
-    return Math.round(s * 255).toString(16).padStart(2, "0");
-  }).join("");
-}
-
-function XYZFromHex(hex) {
-  const [r, g, b] = [1, 3, 5].map((i) => {
-    const s = parseInt(hex.substr(i, 2), 16) / 255;
-    return s <= 0.04045 ? s / 12.92 : Math.pow((s + 0.055) / 1.055, 2.4);
-  });
-  return [
-    (0.4124 * r + 0.3576 * g + 0.1805 * b) * 100,
-    (0.2126 * r + 0.7152 * g + 0.0722 * b) * 100,
-    (0.0193 * r + 0.1192 * g + 0.9505 * b) * 100,
-  ];
-}
-
-// Numbers in URLs: a few decimals are far below what a display shows.
-const plain = (v) => String(Math.round(v * 10000) / 10000);
+// Numbers in URLs and fields: a tenth is below what a display shows.
+const tenth = (v) => (Math.round(v * 10) / 10).toFixed(1);
 
 function viewQuery() {
   const q = new URLSearchParams();
@@ -67,13 +26,11 @@ function viewQuery() {
   return q;
 }
 
+const targetQuery = () => new URLSearchParams(state.target);
+
 function renderURL() {
   const q = viewQuery();
-  const xyz = state.swatch ? [state.swatch.X, state.swatch.Y, state.swatch.Z].map(String)
-                           : state.XYZ.map(plain);
-  q.set("X", xyz[0]);
-  q.set("Y", xyz[1]);
-  q.set("Z", xyz[2]);
+  for (const [name, value] of targetQuery()) q.set(name, value);
   if (state.object !== null) q.set("object", String(state.object));
   return "/api/render?" + q.toString();
 }
@@ -130,28 +87,40 @@ function showOriginal() {
   $("original").src = "/api/original?" + viewQuery().toString();
 }
 
-// Shows the target in every control except the one being edited.
-function showTarget(except) {
-  const lab = labFromXYZ(state.XYZ);
-  ["L", "a", "b"].forEach((name, i) => {
-    const value = (Math.round(lab[i] * 10) / 10).toFixed(1);
-    if (except !== "lab-" + name) $("lab-" + name).value = value;
-    if (except !== "slider-" + name) $("slider-" + name).value = value;
-  });
-  const hex = hexFromXYZ(state.XYZ);
-  if (except !== "srgb") $("srgb").value = hex;
-  $("target").style.background = hex;
-  $("xyz").textContent = "X " + plain(state.XYZ[0]) + "  Y " + plain(state.XYZ[1]) +
-    "  Z " + plain(state.XYZ[2]);
-  const q = new URLSearchParams({ X: plain(state.XYZ[0]), Y: plain(state.XYZ[1]),
-                                  Z: plain(state.XYZ[2]) });
-  $("curve").src = "/api/curve?" + q.toString();
+let asked = null;
+
+// Shows the target, as the server translates it, in every control except the one being edited.
+async function showTarget(except) {
+  const query = targetQuery().toString();
+  $("curve").src = "/api/curve?" + query;
   document.querySelectorAll("[data-test=swatch]").forEach((b) =>
     b.classList.toggle("current", state.swatch !== null && b.swatch === state.swatch));
+  if (asked) asked.abort();
+  const controller = new AbortController();
+  asked = controller;
+  try {
+    const response = await fetch("/api/colour?" + query, { signal: controller.signal });
+    if (!response.ok) {
+      showError(await errorOf(response));
+      return;
+    }
+    const colour = await response.json();
+    ["L", "a", "b"].forEach((name) => {
+      const value = tenth(colour[name]);
+      if (except !== "lab-" + name) $("lab-" + name).value = value;
+      if (except !== "slider-" + name) $("slider-" + name).value = value;
+    });
+    if (except !== "srgb") $("srgb").value = colour.hex;
+    $("target").style.background = colour.hex;
+    $("xyz").textContent = ["X", "Y", "Z"].map((name) =>
+      name + " " + Math.round(colour[name] * 10000) / 10000).join("  ");
+  } catch (e) {
+    if (e.name !== "AbortError") showError("the server cannot be reached: " + e.message);
+  }
 }
 
-function setTarget(XYZ, except, swatch = null) {
-  state.XYZ = XYZ;
+function setTarget(target, except, swatch = null) {
+  state.target = target;
   state.swatch = swatch;
   showTarget(except);
   scheduleRender();
@@ -161,7 +130,7 @@ function labEdited(source) {
   const read = (name) => Number($(source + name).value);
   const lab = [read("L"), read("a"), read("b")];
   if (lab.some((v) => !Number.isFinite(v))) return;
-  setTarget(XYZFromLab(lab), source + (document.activeElement.id.slice(-1)));
+  setTarget({ lab: lab.map(tenth).join(",") }, source + (document.activeElement.id.slice(-1)));
 }
 
 function showObjects() {
@@ -233,7 +202,7 @@ function showSwatches(answer) {
     button.style.background = swatch.hex;
     button.swatch = swatch;
     button.addEventListener("click", () =>
-      setTarget([swatch.X, swatch.Y, swatch.Z], null, swatch));
+      setTarget({ colour: swatch.file, index: String(swatch.index) }, null, swatch));
     box.append(button);
   }
   $("colour-problems").textContent =
@@ -250,7 +219,8 @@ async function start() {
   for (const source of ["lab-", "slider-"])
     for (const name of ["L", "a", "b"])
       $(source + name).addEventListener("input", () => labEdited(source));
-  $("srgb").addEventListener("input", () => setTarget(XYZFromHex($("srgb").value), "srgb"));
+  $("srgb").addEventListener("input", () =>
+    setTarget({ srgb: $("srgb").value.replace("#", "") }, "srgb"));
   $("object").addEventListener("change", () => chooseObject(Number($("object").value)));
   for (const id of ["device", "adapt", "mark"])
     $(id).addEventListener("change", () => {
@@ -274,7 +244,7 @@ async function start() {
       showError(state.image.error);
     else
       showObjects();
-    setTarget(XYZFromLab([50, 20, -30]), null);
+    setTarget({ lab: "50.0,20.0,-30.0" }, null);
     showOriginal();
   } catch (e) {
     showError(e.message);
