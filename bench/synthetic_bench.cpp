@@ -334,11 +334,12 @@ int main(int argc, char** argv) {
                                                      "specify.crv");
     synthetic__start();
 
-    // The peer must do the same work: the same curve for every target.
+    // The peer must do the same work: the same curve for every target as the library's
+    // adjustment, before any correction within the reflectance limits.
     std::size_t same = 0;
     const std::vector<colour_coordinates> XYZs = targets();
     for (const colour_coordinates& XYZ : XYZs)
-        if (synthetic__reflectance_from_XYZ(XYZ, illuminant, observer).data ==
+        if (synthetic__adjust_curve(XYZ, illuminant, observer, points, nullptr).data ==
             plain_synthesis(XYZ).data)
             ++same;
     std::printf("library and plain search give the same curve for %zu of %zu targets\n", same,
