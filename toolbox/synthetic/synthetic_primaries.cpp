@@ -231,12 +231,14 @@ std::size_t direction_below(float rX, float rZ) {
 // overflow and the reasoning fails, so such triples get no bound.
 //
 // A whole block of triples is passed over when the floor of the residual's finer sector shows
-// that none of them can win: for a residual whose direction lies in the sector, |Dx rX + Dz rZ|
-// of each of the two tables is at least |(rX, rZ)| times the least of it over the sector's unit
-// directions, and the magnitude times the allowance is at most the magnitude times
-// synthetic_block_allowance |(rX, rZ)|. The floor is rounded down and |(rX, rZ)| lowered by
-// 2^-20, so that the rounding of their product only lowers a positive floor; the sector is
-// widened by a little for the rounding of the residual's angle.
+// that none of them can win. For a residual whose direction lies in the sector, |Dx rX + Dz rZ|
+// of each of the two tables is at least |(rX, rZ)| times its least over the sector's unit
+// directions; while the allowance is at most synthetic_block_allowance |(rX, rZ)|, the
+// magnitude term the floor subtracts covers the triple's, so |(rX, rZ)| times the floor is at
+// most every bound of the block. The floor is rounded down and |(rX, rZ)| lowered by 2^-20, so
+// that the rounding of their product only lowers a positive floor; the sector is widened by a
+// little for the rounding of the residual's angle. A block that holds a triple beyond
+// bound_largest_size is never passed over.
 constexpr std::size_t bound_block = 64; // a multiple of 8
 constexpr float bound_rounding = 0x1p-16f;
 constexpr float bound_floor = 1e-6f;
