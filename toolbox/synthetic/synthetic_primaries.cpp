@@ -211,11 +211,6 @@ std::size_t sector_of(float rX, float rZ, std::size_t sectors) {
     return static_cast<std::size_t>(position);
 }
 
-// The tabled direction at or below the residual's direction.
-std::size_t direction_below(float rX, float rZ) {
-    return sector_of(rX, rZ, synthetic_bound_directions);
-}
-
 // The search takes a triple's spread as its largest value less its smallest. Its smallest is the
 // least of the values and its starting 10000, so never above the true smallest; a value replaces
 // its largest only when it exceeds it by more than the tolerance, so its largest is never below
@@ -245,6 +240,7 @@ constexpr float bound_floor = 1e-6f;
 constexpr float bound_largest_size = 0x1p100f;
 constexpr float block_floor_rounding = 0x1p-20f;
 constexpr double block_sector_widening = 1e-9; // radians
+constexpr std::size_t sectors_per_direction = synthetic_block_sectors / synthetic_bound_directions;
 
 // What the bounds of a residual subtract per unit of a triple's magnitude: its |rY| and the
 // allowance for rounding, taken of its largest component.
@@ -274,8 +270,7 @@ double least_over_sector(double Dx, double Dz, const std::array<double, 2>& from
 // the two tabled directions around it, which must be built.
 std::vector<float> block_floors_of_sector(const synthetic_compiled_primaries& compiled,
                                           std::size_t s) {
-    constexpr std::size_t per_table = synthetic_block_sectors / synthetic_bound_directions;
-    const std::size_t d = s / per_table;
+    const std::size_t d = s / sectors_per_direction;
     const std::size_t count = compiled.invertible.size();
     const std::size_t blocks = (count + bound_block - 1) / bound_block;
     const std::vector<float>& first = compiled.extremes[d];
@@ -600,14 +595,16 @@ std::vector<float> synthetic__correct(const colour_coordinates& residual, synthe
     const float* floors = nullptr;
     const std::size_t blocks = (count + bound_block - 1) / bound_block;
     if (bounded) {
-        const std::size_t below = direction_below(rX, rZ);
+        // The finer sector of the residual's direction lies between the tabled direction at or
+        // below it and the next.
+        const std::size_t sector = sector_of(rX, rZ, synthetic_block_sectors);
+        const std::size_t below = sector / sectors_per_direction;
         for (std::size_t k = 0; k < 2; ++k) {
             const std::size_t d = (below + k) % synthetic_bound_directions;
             if (primaries.extremes[d].size() != 2 * count)
                 primaries.extremes[d] = extremes_of_direction(set, primaries, d);
             tables[k] = primaries.extremes[d].data();
         }
-        const std::size_t sector = sector_of(rX, rZ, synthetic_block_sectors);
         if (primaries.block_floors[sector].size() != 2 * blocks)
             primaries.block_floors[sector] = block_floors_of_sector(primaries, sector);
         floors = primaries.block_floors[sector].data();
