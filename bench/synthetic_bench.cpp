@@ -36,6 +36,24 @@ constexpr std::uint32_t illuminant = 1; // D65
 constexpr std::uint32_t observer = 2;   // 10 degree
 constexpr std::int32_t points = 35;
 
+// A Gaussian bump of height 1 centred at `centre`, at the wavelength `l`.
+float bump(float l, float centre, float width) {
+    return std::exp(-std::pow((l - centre) / width, 2.0f));
+}
+
+// The XYZ under the pair of a designed reflectance every 10 nm from 400 to 700 nm, of the
+// values `reflectance(wavelength)`.
+template <typename Reflectance> colour_coordinates XYZ_of(Reflectance reflectance) {
+    spectral_curve curve;
+    curve.first_wavelength = 400;
+    curve.wavelength_step_size = 10;
+    curve.bandpass_corrected = true;
+    curve.source_kind = curve_source_designed;
+    for (int i = 0; i < 31; ++i)
+        curve.data.push_back(reflectance(400.0f + 10.0f * float(i)));
+    return tristimulus__integrate(curve, illuminant, observer);
+}
+
 // The XYZ of smooth random reflectances (a base and two Gaussian bumps, 1 .. 99 %).
 std::vector<colour_coordinates> targets() {
     std::mt19937 random(7);
@@ -43,20 +61,12 @@ std::vector<colour_coordinates> targets() {
         width(20, 150);
     std::vector<colour_coordinates> out;
     for (int n = 0; n < 256; ++n) {
-        spectral_curve curve;
-        curve.first_wavelength = 400;
-        curve.wavelength_step_size = 10;
-        curve.bandpass_corrected = true;
-        curve.source_kind = curve_source_designed;
         const float b = base(random), h1 = height(random), c1 = centre(random), w1 = width(random),
                     h2 = height(random), c2 = centre(random), w2 = width(random);
-        for (int i = 0; i < 31; ++i) {
-            const float l = 400.0f + 10.0f * float(i);
-            const float v = b + h1 * std::exp(-std::pow((l - c1) / w1, 2.0f)) +
-                            h2 * std::exp(-std::pow((l - c2) / w2, 2.0f));
-            curve.data.push_back(std::fmin(std::fmax(v, 1.0f), 99.0f));
-        }
-        out.push_back(tristimulus__integrate(curve, illuminant, observer));
+        out.push_back(XYZ_of([&](float l) {
+            const float v = b + h1 * bump(l, c1, w1) + h2 * bump(l, c2, w2);
+            return std::fmin(std::fmax(v, 1.0f), 99.0f);
+        }));
     }
     return out;
 }
@@ -212,17 +222,8 @@ std::vector<colour_coordinates> saturated_targets() {
     std::uniform_real_distribution<float> centre(410, 690), width(15, 60);
     std::vector<colour_coordinates> out;
     for (int n = 0; n < 256; ++n) {
-        spectral_curve curve;
-        curve.first_wavelength = 400;
-        curve.wavelength_step_size = 10;
-        curve.bandpass_corrected = true;
-        curve.source_kind = curve_source_designed;
         const float c = centre(random), w = width(random);
-        for (int i = 0; i < 31; ++i) {
-            const float l = 400.0f + 10.0f * float(i);
-            curve.data.push_back(3.0f + 85.0f * std::exp(-std::pow((l - c) / w, 2.0f)));
-        }
-        out.push_back(tristimulus__integrate(curve, illuminant, observer));
+        out.push_back(XYZ_of([&](float l) { return 3.0f + 85.0f * bump(l, c, w); }));
     }
     return out;
 }
@@ -333,11 +334,12 @@ int main(int argc, char** argv) {
                                                      "specify.crv");
     synthetic__start();
 
-    // The peer must do the same work: the same curve for every target.
+    // The peer must do the same work: the same curve for every target as the library's
+    // adjustment, before any correction within the reflectance limits.
     std::size_t same = 0;
     const std::vector<colour_coordinates> XYZs = targets();
     for (const colour_coordinates& XYZ : XYZs)
-        if (synthetic__reflectance_from_XYZ(XYZ, illuminant, observer).data ==
+        if (synthetic__adjust_curve(XYZ, illuminant, observer, points, nullptr).data ==
             plain_synthesis(XYZ).data)
             ++same;
     std::printf("library and plain search give the same curve for %zu of %zu targets\n", same,

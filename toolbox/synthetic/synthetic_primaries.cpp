@@ -199,14 +199,14 @@ std::vector<float> extremes_of_direction(const synthetic_basis_set& set,
     return table;
 }
 
-// The tabled direction at or below the residual's direction in the X-Z plane, taken over half a
-// turn since a residual and its opposite have the same spread.
-std::size_t direction_below(float rX, float rZ) {
+// Of `sectors` equal parts of half a turn of the X-Z plane, the one that holds the residual's
+// direction, taken over half a turn since a residual and its opposite have the same spread.
+std::size_t sector_of(float rX, float rZ, std::size_t sectors) {
     double angle = std::atan2(double(rZ), double(rX));
     if (angle < 0.0)
         angle += std::numbers::pi;
-    const double position = angle / std::numbers::pi * double(synthetic_bound_directions);
-    if (!(position >= 0.0 && position < double(synthetic_bound_directions)))
+    const double position = angle / std::numbers::pi * double(sectors);
+    if (!(position >= 0.0 && position < double(sectors)))
         return 0; // not a number, or exactly half a turn
     return static_cast<std::size_t>(position);
 }
@@ -224,10 +224,90 @@ std::size_t direction_below(float rX, float rZ) {
 // few units of rounding of magnitude * max |r|, which bounds every term. The bound is lowered by
 // 2^-16 of that (about 250 such units) and a little more. Beyond bound_largest_size values may
 // overflow and the reasoning fails, so such triples get no bound.
-constexpr std::size_t bound_block = 256; // a multiple of 8
+//
+// A whole block of triples is passed over when the floor of the residual's finer sector shows
+// that none of them can win. For a residual whose direction lies in the sector, |Dx rX + Dz rZ|
+// of each of the two tables is at least |(rX, rZ)| times its least over the sector's unit
+// directions; while the allowance is at most synthetic_block_allowance |(rX, rZ)|, the
+// magnitude term the floor subtracts covers the triple's, so |(rX, rZ)| times the floor is at
+// most every bound of the block. The floor is rounded down and |(rX, rZ)| lowered by 2^-20, so
+// that the rounding of their product only lowers a positive floor; the sector is widened by a
+// little for the rounding of the residual's angle. A block that holds a triple beyond
+// bound_largest_size is never passed over.
+constexpr std::size_t bound_block = 64; // a multiple of 8
 constexpr float bound_rounding = 0x1p-16f;
 constexpr float bound_floor = 1e-6f;
 constexpr float bound_largest_size = 0x1p100f;
+constexpr float block_floor_rounding = 0x1p-20f;
+constexpr double block_sector_widening = 1e-9; // radians
+constexpr std::size_t sectors_per_direction = synthetic_block_sectors / synthetic_bound_directions;
+
+// What the bounds of a residual subtract per unit of a triple's magnitude: its |rY| and the
+// allowance for rounding, taken of its largest component.
+struct residual_scale {
+    float largest = 0.0f;
+    float allowance = 0.0f;
+};
+
+residual_scale scale_of(const colour_coordinates& r) {
+    const float largest = std::max({std::fabs(r[0]), std::fabs(r[1]), std::fabs(r[2])});
+    return {largest, std::fabs(r[1]) + largest * bound_rounding};
+}
+
+// The least of |Dx ux + Dz uz| over the directions u of a sector from `from` to `to` (less than
+// half a turn): a sinusoid of the angle, zero somewhere within when its signs at the ends differ
+// and otherwise least at an end, where its magnitude is concave. Zero when not a number.
+double least_over_sector(double Dx, double Dz, const std::array<double, 2>& from,
+                         const std::array<double, 2>& to) {
+    const double at_from = Dx * from[0] + Dz * from[1];
+    const double at_to = Dx * to[0] + Dz * to[1];
+    if (!(at_from * at_to > 0.0))
+        return 0.0;
+    return std::min(std::fabs(at_from), std::fabs(at_to));
+}
+
+// The block floors of the finer sector s (see synthetic_compiled_primaries), from the tables of
+// the two tabled directions around it, which must be built.
+std::vector<float> block_floors_of_sector(const synthetic_compiled_primaries& compiled,
+                                          std::size_t s) {
+    const std::size_t d = s / sectors_per_direction;
+    const std::size_t count = compiled.invertible.size();
+    const std::size_t blocks = (count + bound_block - 1) / bound_block;
+    const std::vector<float>& first = compiled.extremes[d];
+    const std::vector<float>& second = compiled.extremes[(d + 1) % synthetic_bound_directions];
+    const double from_angle =
+        std::numbers::pi * double(s) / double(synthetic_block_sectors) - block_sector_widening;
+    const double to_angle =
+        std::numbers::pi * double(s + 1) / double(synthetic_block_sectors) + block_sector_widening;
+    const std::array<double, 2> from = {std::cos(from_angle), std::sin(from_angle)};
+    const std::array<double, 2> to = {std::cos(to_angle), std::sin(to_angle)};
+    constexpr double infinite = std::numeric_limits<double>::infinity();
+
+    std::vector<double> floors(blocks, infinite);
+    std::vector<float> table(2 * blocks, 0.0f);
+    for (std::size_t t = 0; t < count; ++t) {
+        if (compiled.invertible[t] == 0)
+            continue;
+        const std::size_t block = t / bound_block;
+        const double magnitude = compiled.magnitudes[t];
+        double floor = std::max(least_over_sector(first[t], first[count + t], from, to),
+                                least_over_sector(second[t], second[count + t], from, to)) -
+                       magnitude * double(synthetic_block_allowance);
+        if (!std::isfinite(magnitude) || !(floor > -infinite))
+            floor = -infinite;
+        floors[block] = std::min(floors[block], floor);
+        table[blocks + block] = std::isfinite(magnitude)
+                                    ? std::max(table[blocks + block], float(magnitude))
+                                    : std::numeric_limits<float>::infinity();
+    }
+    for (std::size_t block = 0; block < blocks; ++block) {
+        float floor = static_cast<float>(floors[block]);
+        if (double(floor) > floors[block])
+            floor = std::nextafter(floor, -std::numeric_limits<float>::infinity());
+        table[block] = floor;
+    }
+    return table;
+}
 
 // For each of `count` triples, whether the triple may still win against `best`: its lower bound
 // of the spread, or minus infinity when nothing is proven, goes to `bounds`, and `open` is 1
@@ -235,12 +315,12 @@ constexpr float bound_largest_size = 0x1p100f;
 void lower_bounds(const float* __restrict first_x, const float* __restrict first_z,
                   const float* __restrict second_x, const float* __restrict second_z,
                   const float* __restrict magnitudes, std::size_t count,
-                  const colour_coordinates& r, float best, float* __restrict bounds,
-                  std::uint8_t* __restrict open) {
+                  const colour_coordinates& r, residual_scale scale, float best,
+                  float* __restrict bounds, std::uint8_t* __restrict open) {
     constexpr float none = -std::numeric_limits<float>::infinity();
     const float rX = r[0], rZ = r[2];
-    const float largest = std::max({std::fabs(r[0]), std::fabs(r[1]), std::fabs(r[2])});
-    const float allowance = std::fabs(r[1]) + largest * bound_rounding;
+    const float largest = scale.largest;
+    const float allowance = scale.allowance;
     for (std::size_t j = 0; j < count; ++j) {
         const float first = std::fabs(first_x[j] * rX + first_z[j] * rZ);
         const float second = std::fabs(second_x[j] * rX + second_z[j] * rZ);
@@ -512,26 +592,45 @@ std::vector<float> synthetic__correct(const colour_coordinates& residual, synthe
     // The tables of the two tabled directions around the residual's.
     const bool bounded = primaries.magnitudes.size() == count;
     const float* tables[2] = {nullptr, nullptr};
+    const float* floors = nullptr;
+    const std::size_t blocks = (count + bound_block - 1) / bound_block;
     if (bounded) {
-        const std::size_t below = direction_below(rX, rZ);
+        // The finer sector of the residual's direction lies between the tabled direction at or
+        // below it and the next.
+        const std::size_t sector = sector_of(rX, rZ, synthetic_block_sectors);
+        const std::size_t below = sector / sectors_per_direction;
         for (std::size_t k = 0; k < 2; ++k) {
             const std::size_t d = (below + k) % synthetic_bound_directions;
             if (primaries.extremes[d].size() != 2 * count)
                 primaries.extremes[d] = extremes_of_direction(set, primaries, d);
             tables[k] = primaries.extremes[d].data();
         }
+        if (primaries.block_floors[sector].size() != 2 * blocks)
+            primaries.block_floors[sector] = block_floors_of_sector(primaries, sector);
+        floors = primaries.block_floors[sector].data();
     }
+    const residual_scale scale = scale_of(residual);
+    const float reach = std::hypot(rX, rZ) * (1.0f - block_floor_rounding);
+    if (!(scale.allowance <= synthetic_block_allowance * reach))
+        floors = nullptr; // much Y: the blocks' floors prove nothing
 
     float bounds[bound_block];
     std::uint8_t open[bound_block];
     for (std::size_t start = 0; start < count; start += bound_block) {
         const std::size_t block = std::min(bound_block, count - start);
+        if (floors != nullptr && accepted > 0) {
+            const float floor = floors[start / bound_block];
+            if (floor > 0.0f &&
+                floors[blocks + start / bound_block] * scale.largest < bound_largest_size &&
+                reach * floor - bound_floor >= best)
+                continue; // no triple of the block can win
+        }
         // Until a triple is accepted every triple is open.
         const float limit = accepted > 0 ? best : std::numeric_limits<float>::infinity();
         if (bounded) {
             lower_bounds(tables[0] + start, tables[0] + count + start, tables[1] + start,
                          tables[1] + count + start, primaries.magnitudes.data() + start, block,
-                         residual, limit, bounds, open);
+                         residual, scale, limit, bounds, open);
         } else {
             std::fill_n(bounds, block, -std::numeric_limits<float>::infinity());
             std::fill_n(open, block, std::uint8_t{1});

@@ -37,6 +37,10 @@ const std::vector<synthetic_triple>& synthetic__triples();
 // The residual directions, spread evenly over half a turn of the X-Z plane, for which the search
 // keeps tables of lower bounds of each triple's spread.
 inline constexpr std::size_t synthetic_bound_directions = 32;
+// The finer sectors, eight within each pair of neighbouring tabled directions, for which the
+// search keeps lower bounds of whole blocks of triples, valid while the residual's Y is small.
+inline constexpr std::size_t synthetic_block_sectors = 8 * synthetic_bound_directions;
+inline constexpr float synthetic_block_allowance = 0x1p-14f;
 
 // The inverse colour matrix of every triple under one pair. A triple whose matrix is singular has
 // no inverse and takes no part in the correction.
@@ -59,6 +63,15 @@ struct synthetic_compiled_primaries {
     // for a residual in that direction, as coefficients of rX and rZ (two rows of one value per
     // triple). For any residual, |Dx rX + Dz rZ| - magnitude |rY| is at most the triple's spread.
     mutable std::array<std::vector<float>, synthetic_bound_directions> extremes;
+    // Per sector s of synthetic_block_sectors (directions between the angles pi s / n and
+    // pi (s + 1) / n, n the sector count, within those of two tables), built when the search first
+    // needs it: for each block of triples the search visits at once, the least over its triples
+    // with an inverse of the larger of |Dx ux + Dz uz| for the two tables, u any unit direction of
+    // the sector, less the triple's magnitude times synthetic_block_allowance; then (a second row)
+    // the largest magnitude among them. For a residual of the sector whose |rY| and rounding
+    // allowance are at most synthetic_block_allowance |(rX, rZ)|, the first times |(rX, rZ)| is at
+    // most every spread of the block.
+    mutable std::array<std::vector<float>, synthetic_block_sectors> block_floors;
 
     // Built when a correction within the reflectance limits is first needed (the integration is
     // linear in the values): per grid point, the tristimulus values of a unit value there alone,
