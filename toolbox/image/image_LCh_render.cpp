@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 
@@ -223,11 +224,13 @@ template <typename Visit> void for_each_painted_run(const LCh_image& image, Visi
 template <std::size_t Size> void paint_image(const LCh_image& image, std::byte* pixels) {
     const std::size_t width = image.image_width;
     const std::size_t height = image.image_height;
-    // The sorting area is kept between renderings: fresh pages cost more than the sort itself.
-    thread_local std::vector<std::uint32_t> row_start_area;
-    thread_local std::vector<row_run> run_area;
-    std::vector<std::uint32_t>& row_start_vector = row_start_area;
-    std::vector<row_run>& run_vector = run_area;
+    // The sorting area is kept between renderings, whichever thread asks: fresh pages cost more
+    // than the sort itself. Renderings take turns with it (the library's callers serialise them
+    // anyway).
+    static std::mutex area_lock;
+    static std::vector<std::uint32_t> row_start_vector;
+    static std::vector<row_run> run_vector;
+    std::lock_guard hold(area_lock);
     row_start_vector.assign(height + 2, 0);
     // Counted two places ahead, so that after the running sum row_start[row + 1] is where the
     // runs of `row` go while they are placed, and their start once all are placed.
