@@ -8,39 +8,32 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 namespace {
 
-// Reads the whole file into `bytes` (its storage reused); false when it cannot be read.
+// Reads the whole of a regular file into `bytes` (its storage reused); false when it cannot be
+// read, or when it grows while it is read.
 bool read_whole_file(const std::string& file_name, std::vector<std::uint8_t>& bytes) {
     const int descriptor = ::open(file_name.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0)
         return false;
-    // Room for one byte more than the file holds now, so that the end shows without a resize.
     struct stat status {};
-    const std::size_t expected =
-        ::fstat(descriptor, &status) == 0 && status.st_size > 0 ? std::size_t(status.st_size) : 0;
-    bytes.resize(expected + 1);
+    bool read = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+    // One byte more than the file holds, to see its end.
+    bytes.resize(read ? static_cast<std::size_t>(status.st_size) + 1 : 0);
     std::size_t size = 0;
-    bool read = true;
-    while (true) {
-        if (size == bytes.size())
-            bytes.resize(bytes.size() * 2);
+    while (read && size < bytes.size()) {
         const ssize_t count = ::read(descriptor, bytes.data() + size, bytes.size() - size);
         if (count == 0)
             break;
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
+        if (count < 0 && errno != EINTR)
             read = false;
-            break;
-        }
-        size += static_cast<std::size_t>(count);
+        else if (count > 0)
+            size += static_cast<std::size_t>(count);
     }
     ::close(descriptor);
     bytes.resize(size);
-    return read;
+    return read && size < static_cast<std::size_t>(status.st_size) + 1;
 }
 
 std::optional<LCh_image> read_image(const std::vector<std::uint8_t>& bytes,
@@ -60,11 +53,12 @@ LCh_image* opened_images::open(const std::string& file_name, std::uint32_t illum
                                std::uint32_t observer, std::uint32_t render_mode) {
     if (!read_whole_file(file_name, bytes_))
         return nullptr;
-    const auto same = [&](const kept_file& kept) {
+    const auto same_request = [&](const kept_file& kept) {
         return kept.file_name == file_name && kept.illuminant == illuminant &&
-               kept.observer == observer && kept.render_mode == render_mode && kept.bytes == bytes_;
+               kept.observer == observer && kept.render_mode == render_mode;
     };
-    if (const auto found = std::find_if(kept_.begin(), kept_.end(), same); found != kept_.end()) {
+    const auto found = std::find_if(kept_.begin(), kept_.end(), same_request);
+    if (found != kept_.end() && found->bytes == bytes_) {
         kept_.splice(kept_.begin(), kept_, found);
         kept_file& kept = kept_.front();
         if (!kept.image) {
@@ -81,16 +75,13 @@ LCh_image* opened_images::open(const std::string& file_name, std::uint32_t illum
     if (!image)
         return nullptr;
     working_ = std::move(*image);
-    // The file replaces what was kept of it under these options; the least recently used files
-    // go while there are too many or too many bytes.
-    std::erase_if(kept_, [&](const kept_file& kept) {
-        return kept.file_name == file_name && kept.illuminant == illuminant &&
-               kept.observer == observer && kept.render_mode == render_mode;
-    });
+    // The file's new bytes replace what was kept of it; the least recently used files go while
+    // there are too many or too many bytes.
+    if (found != kept_.end())
+        kept_.erase(found);
     if (bytes_.size() <= kept_bytes_largest) {
         kept_.push_front(kept_file{file_name, illuminant, observer, render_mode, std::move(bytes_),
                                    std::nullopt});
-        bytes_ = {};
         std::size_t total = 0;
         std::size_t files = 0;
         for (auto it = kept_.begin(); it != kept_.end();) {

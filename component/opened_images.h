@@ -23,7 +23,7 @@ public:
                     std::uint32_t render_mode);
 
     // At most this many files are kept, holding at most kept_bytes_largest bytes of file between
-    // them; a larger file is read every time.
+    // them (their images take a few times that); a larger file is read again on every call.
     static constexpr std::size_t kept_files = 4;
     static constexpr std::size_t kept_bytes_largest = std::size_t{64} << 20;
 
