@@ -121,8 +121,8 @@ void convert_if_stale(LCh_object& object, const image_LCh_render_options& option
         image_LCh__convert_object_RGB(object, options);
 }
 
-// One painted pixel as 64-bit words: R, G, B and A = 255 as 16-bit values, and for a record
-// the in-gamut byte 1 and a zero padding byte after them.
+// The first eight bytes of a painted pixel: R, G, B and A as 16-bit values. A record goes on
+// with record_tail: the in-gamut byte 1 and a zero padding byte.
 std::uint64_t pixel_word(std::uint16_t R, std::uint16_t G, std::uint16_t B, std::uint16_t A) {
     const std::uint16_t values[4] = {R, G, B, A};
     std::uint64_t word = 0;
