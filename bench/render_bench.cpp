@@ -1,13 +1,16 @@
 // LCh image rendering on a generated image of 4096 x 3072 pixels and about 50,000 colours:
 //   (a) recolour and render the in-memory image into 10-byte RGBA records (as GetImageData
 //       fills its list), converting each distinct colour once;
-//   (b) the whole GetImageData through the component, reading the file included;
+//   (b) the whole GetImageData through the component, reading the file included: each time on a
+//       new component object, so that no image the component kept from an earlier call is used;
 //   (c) the same job per pixel with LittleCMS: the absolute LCh of every pixel, Lab to sRGB with
 //       cmsDoTransform, into the same records;
 //   (d) memcpy of a buffer of the records' size, the physical limit;
 //   (e) reading the LCh image file alone (image_LCh__open), the reader's part of (b).
 // Prints (a)/(c) and (a)/(d) as speed ratios, (b)/(a) and the reader's share of (b), megapixels per
 // second, and the memory that GetImageData takes beyond what the process held before the call.
+// Each time is the best of several runs, by the wall clock and (in brackets) by the thread's CPU
+// time, which other programs on a busy machine disturb less; the ratios are given for both.
 
 #include "component/image_support_interfaces.h"
 #include "platform/bstr.h"
@@ -28,6 +31,7 @@
 
 #include <lcms2.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -52,14 +56,35 @@ constexpr std::uint32_t observer = 2;
 constexpr colour_coordinates target_XYZ{30.0f, 25.0f, 12.0f};
 constexpr int repeats = 5;
 
-double seconds_of_best(int times, const std::function<void()>& work) {
-    double best = 1e30;
-    for (int i = 0; i < times; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        best = std::min(best, elapsed.count());
+// The best wall-clock time and the best CPU time of the calling thread over several runs.
+struct best_time {
+    double wall = 1e30;
+    double cpu = 1e30;
+    void add(double wall_seconds, double cpu_seconds) {
+        wall = std::min(wall, wall_seconds);
+        cpu = std::min(cpu, cpu_seconds);
     }
+};
+
+double thread_cpu_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Times one run of `work`.
+template <typename Work> void time_once(best_time& best, Work&& work) {
+    const double cpu_start = thread_cpu_seconds();
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    best.add(elapsed.count(), thread_cpu_seconds() - cpu_start);
+}
+
+best_time best_of(int times, const std::function<void()>& work) {
+    best_time best;
+    for (int i = 0; i < times; ++i)
+        time_once(best, work);
     return best;
 }
 
@@ -221,27 +246,27 @@ int main() {
     std::vector<__RGBA_coordinate> copy(pixel_count);
     float percent = 0.0f;
 
-    const double a =
-        seconds_of_best(repeats, [&] { recolour_and_render(image, records.data(), percent); });
-    std::printf(
-        "(a) recolour + render into records: %8.1f ms  %8.1f Mpixel/s  (%.2f %% in gamut)\n",
-        a * 1e3, megapixels / a, percent);
+    const best_time a =
+        best_of(repeats, [&] { recolour_and_render(image, records.data(), percent); });
+    std::printf("(a) recolour + render into records: %8.1f ms (cpu %.1f)  %8.1f Mpixel/s  (%.2f %% "
+                "in gamut)\n",
+                a.wall * 1e3, a.cpu * 1e3, megapixels / a.wall, percent);
 
     // Where (a) goes.
-    const double recolour = seconds_of_best(repeats, [&] {
+    const best_time recolour = best_of(repeats, [&] {
         image_LCh__recolour_to_XYZ(image, image_LCh__principal_object(image), target_XYZ,
                                    illuminant, observer, true, 5, true);
     });
-    const double render = seconds_of_best(repeats, [&] {
+    const best_time render = best_of(repeats, [&] {
         image_LCh__render_RGBA_records(image, image_LCh_render_options{illuminant, observer},
                                        records.data(), percent);
     });
-    const double convert = seconds_of_best(repeats, [&] {
+    const best_time convert = best_of(repeats, [&] {
         for (LCh_object& o : image.objects)
             image_LCh__convert_object_RGB(o, image_LCh_render_options{illuminant, observer});
     });
     // The route through the 16-bit buffer and a copy into records, for comparison.
-    const double buffered = seconds_of_best(repeats, [&] {
+    const best_time buffered = best_of(repeats, [&] {
         const std::vector<std::uint16_t> pixels = image_LCh__render_RGBA(
             image, illuminant, observer, false, false, true, 5, true, percent);
         for (std::size_t i = 0; i < pixel_count; ++i) {
@@ -251,80 +276,87 @@ int main() {
     });
     std::printf("    of which recolour %.1f ms, render into records %.1f ms (conversion %.1f ms); "
                 "through the 16-bit buffer instead: %.1f ms\n",
-                recolour * 1e3, render * 1e3, convert * 1e3, buffered * 1e3);
+                recolour.wall * 1e3, render.wall * 1e3, convert.wall * 1e3, buffered.wall * 1e3);
 
     lcms_pipeline peer;
-    const double c = seconds_of_best(3, [&] { peer.run(image, copy.data()); });
-    std::printf("(c) LittleCMS per pixel:            %8.1f ms  %8.1f Mpixel/s\n", c * 1e3,
-                megapixels / c);
+    const best_time c = best_of(3, [&] { peer.run(image, copy.data()); });
+    std::printf("(c) LittleCMS per pixel:            %8.1f ms (cpu %.1f)  %8.1f Mpixel/s\n",
+                c.wall * 1e3, c.cpu * 1e3, megapixels / c.wall);
 
-    const double d = seconds_of_best(repeats, [&] {
+    const best_time d = best_of(repeats, [&] {
         std::memcpy(copy.data(), records.data(), pixel_count * sizeof(__RGBA_coordinate));
     });
-    std::printf("(d) memcpy of %zu bytes:       %8.1f ms  %8.1f Mpixel/s\n",
-                pixel_count * sizeof(__RGBA_coordinate), d * 1e3, megapixels / d);
-    std::printf("(a)/(c) speed: %.1f times faster (target >= 10)\n", c / a);
-    std::printf("(a)/(d) time: %.2f times memcpy (target <= 4)\n", a / d);
+    std::printf("(d) memcpy of %zu bytes:       %8.1f ms (cpu %.1f)  %8.1f Mpixel/s\n",
+                pixel_count * sizeof(__RGBA_coordinate), d.wall * 1e3, d.cpu * 1e3,
+                megapixels / d.wall);
+    std::printf("(a)/(c) speed: %.1f times faster (cpu %.1f; target >= 10)\n", c.wall / a.wall,
+                c.cpu / a.cpu);
+    std::printf("(a)/(d) time: %.2f times memcpy (cpu %.2f; target <= 3)\n", a.wall / d.wall,
+                a.cpu / d.cpu);
 
-    // (b) through the component, which holds its own copy of the library.
+    // (b) through the component, which holds its own copy of the library. This object keeps the
+    // library started; each measured call goes to a new object, which has read nothing yet.
     IImageSupport* support = component();
     if (!support) {
         std::printf("(b) the component cannot be created\n");
         return 0;
     }
     BSTR name = bstr_from_utf8(file);
+    BSTR no_name = bstr_from_utf8("");
     ULONG w = 0, h = 0;
     std::uint16_t tR = 0, tG = 0, tB = 0;
     char ok = 0;
     __RGBA_List* list = nullptr;
     HRESULT hr = S_OK;
-    auto get_image = [&] {
-        hr =
-            support->GetImageData(0, name, illuminant, observer, target_XYZ[0], target_XYZ[1],
+    auto get_image = [&](IImageSupport* called, BSTR file_name) {
+        hr = called->GetImageData(0, file_name, illuminant, observer, target_XYZ[0], target_XYZ[1],
                                   target_XYZ[2], 0, 0, &w, &h, &percent, &tR, &tG, &tB, &ok, &list);
+        if (list) {
+            CoTaskMemFree(list->RGBAs);
+            CoTaskMemFree(list);
+            list = nullptr;
+        }
     };
-    get_image(); // starts the library
-    if (hr != S_OK || !ok || !list) {
+    get_image(support, name); // starts the library
+    if (hr != S_OK || !ok) {
         std::printf("(b) GetImageData answered 0x%08X, ok %d: not measured\n",
                     static_cast<unsigned>(hr), ok);
     } else {
-        CoTaskMemFree(list->RGBAs);
-        CoTaskMemFree(list);
-        double b = 1e30;
+        best_time b;
         long extra_kB = 0;
         for (int i = 0; i < repeats; ++i) {
+            IImageSupport* fresh = component();
+            if (!fresh)
+                std::abort();
+            // A call without a file loads the new object's settings, outside the timing.
+            get_image(fresh, no_name);
             const long before = status_kB("VmRSS:");
             reset_peak();
-            const auto start = std::chrono::steady_clock::now();
-            get_image();
-            const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+            time_once(b, [&] { get_image(fresh, name); });
             extra_kB = std::max(extra_kB, status_kB("VmHWM:") - before);
-            b = std::min(b, elapsed.count());
-            if (list) {
-                CoTaskMemFree(list->RGBAs);
-                CoTaskMemFree(list);
-                list = nullptr;
-            }
+            fresh->Release();
         }
-        const double e = seconds_of_best(repeats, [&] {
+        const best_time e = best_of(repeats, [&] {
             const std::optional<LCh_image> read =
                 image_LCh__open(file, illuminant, observer, true, 5, true);
             if (!read)
                 std::abort();
         });
         const double record_MB = static_cast<double>(pixel_count * sizeof(__RGBA_coordinate)) / 1e6;
-        std::printf("(b) GetImageData with the file:     %8.1f ms  %8.1f Mpixel/s\n", b * 1e3,
-                    megapixels / b);
-        std::printf("(e) reading the file alone:         %8.1f ms  = %.0f %% of (b)\n", e * 1e3,
-                    e / b * 100.0);
-        std::printf("(b)/(a) time: %.2f times the in-memory recolour + render (target <= 2)\n",
-                    b / a);
+        std::printf("(b) GetImageData with the file:     %8.1f ms (cpu %.1f)  %8.1f Mpixel/s\n",
+                    b.wall * 1e3, b.cpu * 1e3, megapixels / b.wall);
+        std::printf("(e) reading the file alone:         %8.1f ms  = %.0f %% of (b)\n",
+                    e.wall * 1e3, e.wall / b.wall * 100.0);
+        std::printf("(b)/(a) time: %.2f times the in-memory recolour + render (cpu %.2f; target <= "
+                    "1.5)\n",
+                    b.wall / a.wall, b.cpu / a.cpu);
         std::printf("(b) peak memory of the call: %.1f MB = %.2f times the records (%.1f MB; "
                     "target <= 3)\n",
                     static_cast<double>(extra_kB) * 1024.0 / 1e6,
                     static_cast<double>(extra_kB) * 1024.0 / 1e6 / record_MB, record_MB);
     }
     SysFreeString(name);
+    SysFreeString(no_name);
     support->Release();
 
     rusage usage{};

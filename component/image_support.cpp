@@ -288,9 +288,9 @@ HRESULT CQUASPECT_image_support::GetImageData(
             // Anything that is not an LCh image is answered with ok false and nothing else.
             if (!image_LCh__is_valid_file(file_name))
                 return S_OK;
-            std::optional<LCh_image> image =
-                image_LCh__open(file_name, used_illuminant, used_observer, true,
-                                static_cast<std::uint32_t>(render_mode), true);
+            // The image is this object's to keep for the next call on the same file.
+            LCh_image* image = opened_images_.open(file_name, used_illuminant, used_observer,
+                                                   static_cast<std::uint32_t>(render_mode));
             // Past the validity test every failure is an error for the caller, never "ok false".
             if (!image || image->objects.empty())
                 error__report_detail("GetImageData", "LCh image cannot be read or holds no object",
@@ -334,7 +334,6 @@ HRESULT CQUASPECT_image_support::GetImageData(
             render.render_mode = static_cast<std::uint32_t>(render_mode);
             render.recompute = true;
             image_LCh__render_RGBA_records(*image, render, list->RGBAs, *percent_in_gamut);
-            image_LCh__close(*image);
 
             // The caption colour reads on the target colour as the device shows it.
             const device_RGB caption = image_support__device_RGB_of_XYZ(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "component/image_support_interfaces.h"
+#include "component/opened_images.h"
 #include "toolbox/colour/colour.h"
 
 #include <atomic>
@@ -153,6 +154,8 @@ private:
     colour white_background_;
     colour user_background_;
     bool has_user_background_ = false;
+    // The images GetImageData read, for the next call on the same file.
+    opened_images opened_images_;
 };
 
 // The module's lock count: live objects plus LockServer calls.

@@ -1,6 +1,7 @@
 #include "workbench/workbench_library.h"
 
 #include "platform/com_runtime.h"
+#include "platform/task_memory.h"
 #include "toolbox/colour/colour.h"
 #include "toolbox/colour/illuminant.h"
 #include "toolbox/colour/observer.h"
@@ -19,6 +20,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -190,9 +193,16 @@ workbench_pixels workbench_library::render(const workbench_file& file, const wor
         workbench_pixels pixels;
         pixels.width = copy.image_width;
         pixels.height = copy.image_height;
-        std::vector<__RGBA_coordinate> records(std::size_t{pixels.width} * pixels.height);
-        image_LCh__render_RGBA_records(copy, options, records.data(), pixels.percent_in_gamut);
-        pixels.rgba = component_session::rgba8(records.data(), records.size());
+        // From the task allocator, as GetImageData's records: it keeps a large block for the
+        // next render, whichever worker asks.
+        const std::size_t count = std::size_t{pixels.width} * pixels.height;
+        const std::unique_ptr<__RGBA_coordinate, void (*)(void*)> records(
+            static_cast<__RGBA_coordinate*>(CoTaskMemAlloc(count * sizeof(__RGBA_coordinate))),
+            &CoTaskMemFree);
+        if (!records)
+            throw std::bad_alloc();
+        image_LCh__render_RGBA_records(copy, options, records.get(), pixels.percent_in_gamut);
+        pixels.rgba = component_session::rgba8(records.get(), count);
         return pixels;
     } catch (const E_tanagrin_error& error) {
         throw workbench_error(422, file.name + " could not be rendered: " + library_message(error));

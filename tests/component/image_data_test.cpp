@@ -7,6 +7,9 @@
 #include "toolbox/image/image_LCh_build.h"
 #include "toolbox/library/library.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace {
@@ -42,7 +45,8 @@ protected:
     // Writes an image of the given objects (each a list of runs, built in order) and answers its
     // path.
     std::string write_image(const std::vector<std::vector<run>>& objects,
-                            const std::vector<bool>& displayed) {
+                            const std::vector<bool>& displayed,
+                            const std::string& file = "test.lch") {
         LCh_image image = image_LCh__new_normalised();
         std::vector<std::uint16_t> ids;
         for (const auto& runs : objects) {
@@ -55,13 +59,16 @@ protected:
         for (std::size_t i = 0; i < ids.size(); ++i)
             if (!displayed[i])
                 image_LCh__hide_object(image, ids[i]);
-        const std::string path = (quaspect_test::home() / "test.lch").string();
+        const std::string path = (quaspect_test::home() / file).string();
         EXPECT_TRUE(image_LCh__save(image, path, true));
         return path;
     }
 
-    image_data render(const std::string& path, __XYZ_coordinate target, bool mark) {
-        auto* support = get<IImageSupport>(IID_IImageSupport);
+    // Through the fixture's object, or through `support` when given.
+    image_data render(const std::string& path, __XYZ_coordinate target, bool mark,
+                      IImageSupport* support = nullptr) {
+        if (!support)
+            support = get<IImageSupport>(IID_IImageSupport);
         image_data d;
         if (!support)
             return d;
@@ -107,6 +114,65 @@ TEST_F(ImageData, ASmallImageComesBackRowByRowWithItsSize) {
     EXPECT_FLOAT_EQ(d.percent, 100.0f);
     // A mid-dark grey target: white caption.
     EXPECT_EQ(d.text[0], 255);
+}
+
+bool same_answer(const image_data& a, const image_data& b) {
+    return a.result == b.result && a.ok == b.ok && a.width == b.width && a.height == b.height &&
+           a.percent == b.percent && std::equal(a.text, a.text + 3, b.text) &&
+           a.pixels.size() == b.pixels.size() &&
+           std::equal(a.pixels.begin(), a.pixels.end(), b.pixels.begin(),
+                      [](const __RGBA_coordinate& p, const __RGBA_coordinate& q) {
+                          return p.R == q.R && p.G == q.G && p.B == q.B && p.A == q.A &&
+                                 p.in_gamut == q.in_gamut;
+                      });
+}
+
+// An object keeps what it read of a file for its next calls. A repeat after another colour, and
+// the file rewritten in place with the same size right after a call (too soon for its time
+// stamps to tell), answer what a new object reading the file answers; a removed file is no
+// image again.
+TEST_F(ImageData, RepeatedCallsAnswerWhatTheFileHoldsNow) {
+    const auto runs = [](float L) {
+        return std::vector<std::vector<run>>{{{L, 20, 1, 0, 0, 3}, {L + 2, 22, 1, 0, 1, 3}},
+                                             {{L + 20, 10, 2, 3, 0, 1}}};
+    };
+    const std::string path = write_image(runs(40), {true, true});
+    const std::string other = write_image(runs(55), {true, true}, "other.lch");
+    ASSERT_EQ(std::filesystem::file_size(path), std::filesystem::file_size(other));
+    auto fresh_render = [&](__XYZ_coordinate target) {
+        IImageSupport* fresh = nullptr;
+        EXPECT_EQ(CoCreateInstance(CLSID_QUASPECT_image_support, nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_IImageSupport, reinterpret_cast<void**>(&fresh)),
+                  S_OK);
+        image_data d = fresh ? render(path, target, false, fresh) : image_data{};
+        if (fresh)
+            fresh->Release();
+        return d;
+    };
+
+    const image_data first = render(path, {30, 25, 12}, false);
+    ASSERT_EQ(first.result, S_OK);
+    ASSERT_EQ(first.ok, 1);
+    const image_data between = render(path, {20, 30, 40}, true);
+    EXPECT_FALSE(same_answer(between, first));
+    EXPECT_TRUE(same_answer(render(path, {30, 25, 12}, false), first));
+    EXPECT_TRUE(same_answer(render(path, {20, 30, 40}, true), between));
+    EXPECT_TRUE(same_answer(fresh_render({30, 25, 12}), first));
+
+    {
+        std::ifstream in(other, std::ios::binary);
+        std::ofstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+        out << in.rdbuf();
+    }
+    const image_data rewritten = render(path, {30, 25, 12}, false);
+    EXPECT_FALSE(same_answer(rewritten, first));
+    EXPECT_TRUE(same_answer(rewritten, fresh_render({30, 25, 12})));
+
+    std::filesystem::remove(path);
+    const image_data removed = render(path, {30, 25, 12}, false);
+    EXPECT_EQ(removed.result, S_OK);
+    EXPECT_EQ(removed.ok, 0);
+    EXPECT_FALSE(removed.list_returned);
 }
 
 TEST_F(ImageData, HiddenObjectsAreTransparent) {

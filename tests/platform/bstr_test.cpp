@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -77,6 +80,65 @@ TEST(TaskAllocator, ReallocationKeepsTheContent) {
     void* empty = CoTaskMemAlloc(0);
     EXPECT_NE(empty, nullptr);
     CoTaskMemFree(empty);
+}
+
+// A freed large block is reused, pages and content, by the next large request it fits; never by
+// one it is too small or more than twice too large for, nor while it is in use. The size lies
+// beyond what the C allocator ever keeps itself, so without reuse every block is fresh and zero.
+TEST(TaskAllocator, LargeBlocksAreReusedOnlyWhereTheyFit) {
+    constexpr std::size_t large = std::size_t{48} << 20;
+    auto* first = static_cast<char*>(CoTaskMemAlloc(large));
+    ASSERT_NE(first, nullptr);
+    first[0] = 'k';
+    CoTaskMemFree(first);
+    auto* again = static_cast<char*>(CoTaskMemAlloc(large - 4096));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again[0], 'k');
+    again[0] = 'a';
+    again[large - 4097] = 'z';
+    void* meanwhile = CoTaskMemAlloc(large);
+    EXPECT_NE(meanwhile, again);
+    CoTaskMemFree(meanwhile);
+    CoTaskMemFree(again);
+    void* smaller = CoTaskMemAlloc(large / 3);
+    void* larger = CoTaskMemAlloc(large * 2);
+    ASSERT_NE(smaller, nullptr);
+    ASSERT_NE(larger, nullptr);
+    EXPECT_NE(smaller, again);
+    EXPECT_NE(larger, again);
+    CoTaskMemFree(smaller);
+    CoTaskMemFree(larger);
+    auto* grown = static_cast<char*>(CoTaskMemAlloc(large / 2));
+    ASSERT_NE(grown, nullptr);
+    grown[0] = 'a';
+    grown[large / 2 - 1] = 'z';
+    grown = static_cast<char*>(CoTaskMemRealloc(grown, large));
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(grown[0], 'a');
+    EXPECT_EQ(grown[large / 2 - 1], 'z');
+    CoTaskMemFree(grown);
+}
+
+// Threads taking and freeing large blocks at once never share one.
+TEST(TaskAllocator, LargeBlocksAreTakenByOneThreadAtATime) {
+    constexpr std::size_t large = std::size_t{5} << 20;
+    std::atomic<int> shared{0};
+    std::vector<std::thread> threads;
+    for (char mark = 'a'; mark < 'e'; ++mark)
+        threads.emplace_back([mark, &shared] {
+            for (int round = 0; round < 20; ++round) {
+                auto* block = static_cast<char*>(CoTaskMemAlloc(large));
+                ASSERT_NE(block, nullptr);
+                std::memset(block, mark, large);
+                std::this_thread::yield();
+                if (block[0] != mark || block[large / 2] != mark || block[large - 1] != mark)
+                    ++shared;
+                CoTaskMemFree(block);
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(shared.load(), 0);
 }
 
 } // namespace

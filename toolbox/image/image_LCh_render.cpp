@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 
@@ -120,28 +121,69 @@ void convert_if_stale(LCh_object& object, const image_LCh_render_options& option
         image_LCh__convert_object_RGB(object, options);
 }
 
-// The bytes of one painted pixel: R, G, B and A = 255 as 16-bit values, and for a record the
-// in-gamut byte 1 and a padding byte.
+// The first eight bytes of a painted pixel: R, G, B and A as 16-bit values. A record goes on
+// with record_tail: the in-gamut byte 1 and a zero padding byte.
+std::uint64_t pixel_word(std::uint16_t R, std::uint16_t G, std::uint16_t B, std::uint16_t A) {
+    const std::uint16_t values[4] = {R, G, B, A};
+    std::uint64_t word = 0;
+    std::memcpy(&word, values, sizeof word);
+    return word;
+}
+constexpr std::uint16_t record_tail = 1; // in-gamut byte 1, padding byte 0
+
+void store_word(std::byte* out, std::uint64_t word) {
+    std::memcpy(out, &word, sizeof word);
+}
+
+// Writes `count` pixels of `Size` bytes (8: R G B A; 10: a record) with 64-bit stores. A run of
+// 10-byte records repeats every 40 bytes, that is every five words, and always ends with bytes
+// 2 to 9 of a record, so one overlapping store completes any length.
 template <std::size_t Size>
-std::array<std::byte, Size> pixel_pattern(const LCh_lightness_entry& entry) {
+void fill_pixels(std::byte* out, std::uint64_t pixel, std::size_t count) {
     static_assert(Size == 8 || Size == image_LCh_RGBA_record_size);
-    const std::uint16_t values[4] = {entry.R, entry.G, entry.B, 255};
-    std::array<std::byte, Size> pattern{};
-    std::memcpy(pattern.data(), values, sizeof values);
-    if constexpr (Size > 8)
-        pattern[8] = std::byte{1};
-    return pattern;
+    if constexpr (Size == 8) {
+        for (std::size_t i = 0; i < count; ++i)
+            store_word(out + i * 8, pixel);
+    } else {
+        const std::uint64_t tail = record_tail;
+        const std::uint64_t w0 = pixel;
+        const std::uint64_t w1 = tail | (pixel << 16);
+        const std::uint64_t w2 = (pixel >> 48) | (tail << 16) | (pixel << 32);
+        const std::uint64_t w3 = (pixel >> 32) | (tail << 32) | (pixel << 48);
+        const std::uint64_t w4 = (pixel >> 16) | (tail << 48);
+        const std::size_t bytes = count * Size;
+        std::size_t at = 0;
+        for (; at + 40 <= bytes; at += 40) {
+            store_word(out + at, w0);
+            store_word(out + at + 8, w1);
+            store_word(out + at + 16, w2);
+            store_word(out + at + 24, w3);
+            store_word(out + at + 32, w4);
+        }
+        // Fewer than four records are left: their whole words, then the last eight bytes.
+        if (at + 8 <= bytes)
+            store_word(out + at, w0);
+        if (at + 16 <= bytes)
+            store_word(out + at + 8, w1);
+        if (at + 24 <= bytes)
+            store_word(out + at + 16, w2);
+        if (at + 32 <= bytes)
+            store_word(out + at + 24, w3);
+        if (bytes >= 8)
+            store_word(out + bytes - 8, w4);
+    }
 }
 
 // One run cut to the image, with the display values of its colour.
 struct row_run {
+    std::uint64_t pixel = 0; // pixel_word of the colour
     std::uint32_t x = 0;
     std::uint32_t length = 0;
-    const LCh_lightness_entry* entry = nullptr;
 };
 
-// Calls visit(object, row, run) for every run of every displayed object in painting order (list
-// order, then map order), cut to the image so that a damaged position cannot write outside.
+// Calls visit(object, row, first column, length, entry) for every run of every displayed object
+// in painting order (list order, then map order), cut to the image so that a damaged position
+// cannot write outside.
 template <typename Visit> void for_each_painted_run(const LCh_image& image, Visit visit) {
     const std::uint64_t width = image.image_width;
     const std::uint64_t height = image.image_height;
@@ -152,11 +194,12 @@ template <typename Visit> void for_each_painted_run(const LCh_image& image, Visi
         const std::int64_t origin_x = std::int64_t{object.x} - std::int64_t{image.origin_x};
         const std::int64_t origin_y = std::int64_t{object.y} - std::int64_t{image.origin_y};
         const LCh_colour_map& map = object.map;
+        const LCh_run* runs = map.runs.data();
         for (const LCh_lightness_entry& entry : map.lightnesses) {
             const std::size_t end = std::min<std::size_t>(
                 map.runs.size(), std::size_t{entry.first_run} + entry.run_count);
             for (std::size_t r = entry.first_run; r < end; ++r) {
-                const LCh_run& run = map.runs[r];
+                const LCh_run& run = runs[r];
                 const std::int64_t signed_row = origin_y + run.y;
                 const std::int64_t signed_first = origin_x + run.x;
                 if (run.length == 0 || signed_row < 0 || signed_first < 0)
@@ -167,51 +210,48 @@ template <typename Visit> void for_each_painted_run(const LCh_image& image, Visi
                     continue;
                 const auto length =
                     static_cast<std::uint32_t>(std::min<std::uint64_t>(run.length, width - first));
-                visit(object, static_cast<std::size_t>(row),
-                      row_run{static_cast<std::uint32_t>(first), length, &entry});
+                visit(object, static_cast<std::size_t>(row), static_cast<std::uint32_t>(first),
+                      length, entry);
             }
         }
     }
 }
 
-// Paints every displayed object into pixels of `Size` bytes, each row first set to
-// `background`. The colour map holds runs by colour, which scatters them over the image; they
-// are first sorted into rows (a stable counting sort, so later runs still paint over earlier
-// ones), and each row is then written once while it is in the cache.
-template <std::size_t Size>
-void paint_image(const LCh_image& image, std::byte* pixels,
-                 const std::array<std::byte, Size>& background) {
+// Paints every displayed object into pixels of `Size` bytes, each row first set to the
+// background (0, 0, 0, 0). The colour map holds runs by colour, which scatters them over the
+// image; they are first sorted into rows (a stable counting sort, so later runs still paint
+// over earlier ones), and each row is then written once while it is in the cache.
+template <std::size_t Size> void paint_image(const LCh_image& image, std::byte* pixels) {
     const std::size_t width = image.image_width;
     const std::size_t height = image.image_height;
-    // The sorting area is kept between renderings: fresh pages cost more than the sort itself.
-    thread_local std::vector<std::uint32_t> row_start;
-    thread_local std::vector<std::uint32_t> next;
-    thread_local std::vector<row_run> runs;
-    row_start.assign(height + 1, 0);
-    for_each_painted_run(
-        image, [&](const LCh_object&, std::size_t row, const row_run&) { ++row_start[row + 1]; });
-    for (std::size_t row = 0; row < height; ++row)
-        row_start[row + 1] += row_start[row];
-    runs.resize(row_start[height]);
-    next.assign(row_start.begin(), row_start.end() - 1);
-    for_each_painted_run(image, [&](const LCh_object&, std::size_t row, const row_run& run) {
-        runs[next[row]++] = run;
+    // The sorting area is kept between renderings, whichever thread asks: fresh pages cost more
+    // than the sort itself. Renderings take turns with it (the library's callers serialise them
+    // anyway).
+    static std::mutex area_lock;
+    static std::vector<std::uint32_t> row_start_vector;
+    static std::vector<row_run> run_vector;
+    std::lock_guard hold(area_lock);
+    row_start_vector.assign(height + 2, 0);
+    // Counted two places ahead, so that after the running sum row_start[row + 1] is where the
+    // runs of `row` go while they are placed, and their start once all are placed.
+    std::uint32_t* row_start = row_start_vector.data();
+    for_each_painted_run(image,
+                         [&](const LCh_object&, std::size_t row, std::uint32_t, std::uint32_t,
+                             const LCh_lightness_entry&) { ++row_start[row + 2]; });
+    for (std::size_t row = 2; row <= height; ++row)
+        row_start[row] += row_start[row - 1];
+    run_vector.resize(row_start[height] + row_start[height + 1]);
+    row_run* runs = run_vector.data();
+    for_each_painted_run(image, [&](const LCh_object&, std::size_t row, std::uint32_t first,
+                                    std::uint32_t length, const LCh_lightness_entry& entry) {
+        runs[row_start[row + 1]++] =
+            row_run{pixel_word(entry.R, entry.G, entry.B, 255), first, length};
     });
-    // One background row, copied whole into every row.
-    thread_local std::vector<std::byte> background_row;
-    background_row.resize(width * Size);
-    for (std::size_t x = 0; x < width; ++x)
-        std::memcpy(background_row.data() + x * Size, background.data(), Size);
     for (std::size_t row = 0; row < height; ++row) {
         std::byte* line = pixels + row * width * Size;
-        std::memcpy(line, background_row.data(), width * Size);
-        for (std::uint32_t k = row_start[row]; k < row_start[row + 1]; ++k) {
-            const row_run& run = runs[k];
-            const std::array<std::byte, Size> pattern = pixel_pattern<Size>(*run.entry);
-            std::byte* out = line + std::size_t{run.x} * Size;
-            for (std::uint32_t i = 0; i < run.length; ++i)
-                std::memcpy(out + i * Size, pattern.data(), Size);
-        }
+        fill_pixels<Size>(line, 0, width);
+        for (std::uint32_t k = row_start[row]; k < row_start[row + 1]; ++k)
+            fill_pixels<Size>(line + std::size_t{runs[k].x} * Size, runs[k].pixel, runs[k].length);
     }
 }
 
@@ -295,7 +335,7 @@ std::vector<std::uint16_t> image_LCh__render_RGBA(LCh_image& image,
     image_LCh__check_render_size(image, "image_LCh__render_RGBA");
     convert_displayed(image, options);
     std::vector<std::uint16_t> pixels(std::size_t{image.image_width} * image.image_height * 4);
-    paint_image<8>(image, reinterpret_cast<std::byte*>(pixels.data()), {});
+    paint_image<8>(image, reinterpret_cast<std::byte*>(pixels.data()));
     percent_in_gamut = image_LCh__percent_in_gamut(image);
     return pixels;
 }
@@ -304,10 +344,7 @@ void image_LCh__render_RGBA_records(LCh_image& image, const image_LCh_render_opt
                                     void* records, float& percent_in_gamut) {
     image_LCh__check_render_size(image, "image_LCh__render_RGBA_records");
     convert_displayed(image, options);
-    // Background: (0, 0, 0, 0), in gamut.
-    std::array<std::byte, image_LCh_RGBA_record_size> background{};
-    background[8] = std::byte{1};
-    paint_image(image, static_cast<std::byte*>(records), background);
+    paint_image<image_LCh_RGBA_record_size>(image, static_cast<std::byte*>(records));
     percent_in_gamut = image_LCh__percent_in_gamut(image);
 }
 
@@ -342,8 +379,9 @@ float image_LCh__percent_in_gamut(const LCh_image& image) {
 std::optional<std::uint16_t> image_LCh__object_at(const LCh_image& image, std::uint32_t x,
                                                   std::uint32_t y) {
     std::optional<std::uint16_t> painted;
-    for_each_painted_run(image, [&](const LCh_object& object, std::size_t row, const row_run& run) {
-        if (row == y && x >= run.x && x - run.x < run.length)
+    for_each_painted_run(image, [&](const LCh_object& object, std::size_t row, std::uint32_t first,
+                                    std::uint32_t length, const LCh_lightness_entry&) {
+        if (row == y && x >= first && x - first < length)
             painted = object.object_id;
     });
     return painted;

@@ -5,6 +5,7 @@
 #include "workbench/workbench_server.h"
 
 #include <CLI/CLI.hpp>
+#include <malloc.h>
 
 #include <memory>
 
@@ -23,6 +24,11 @@ void add_serve_commands(CLI::App& app, const tool_options&, std::function<int()>
     serve->callback([&run, settings] {
         run = [settings] {
             settings->page = tool__workbench_page_directory();
+            // The workers share one allocation arena: a request's large buffers (records, pixels,
+            // PNG) then take the memory the last request freed, whichever worker it ran on,
+            // instead of fresh pages in an arena of the worker's own. Renders take turns in the
+            // component anyway.
+            mallopt(M_ARENA_MAX, 1);
             return workbench__serve(*settings);
         };
     });

@@ -1,7 +1,6 @@
 #include "tools/quaspect/image_render.h"
 
 #include "platform/bstr.h"
-#include "platform/task_memory.h"
 #include "tools/quaspect/component_session.h"
 
 #include <cstdio>
@@ -28,16 +27,6 @@ bool image_render__run(IImageSupport* component, const std::string& image, const
     }
     result.width = width;
     result.height = height;
-    result.rgba.resize(std::size_t{list->count} * 4);
-    for (std::uint32_t i = 0; i < list->count; ++i) {
-        const __RGBA_coordinate& p = list->RGBAs[i];
-        std::uint8_t* out = result.rgba.data() + std::size_t{i} * 4;
-        for (int k = 0; k < 4; ++k) {
-            const std::uint16_t v = k == 0 ? p.R : k == 1 ? p.G : k == 2 ? p.B : p.A;
-            out[k] = static_cast<std::uint8_t>(v > 255 ? 255 : v);
-        }
-    }
-    CoTaskMemFree(list->RGBAs);
-    CoTaskMemFree(list);
+    result.rgba = component_session::take_rgba8(list);
     return true;
 }

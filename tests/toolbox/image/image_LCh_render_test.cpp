@@ -194,6 +194,38 @@ TEST_F(ImageLChRender, RecordsHoldWhatTheBufferHolds) {
     }
 }
 
+// Runs of every length from 1 to 17 pixels at shifting columns, partly covered by a later
+// object: each pixel of a run, and no byte beside it, takes the run's colour, in the buffer and
+// in the records (whose in-gamut byte is 1 and padding byte 0 everywhere, background included).
+TEST_F(ImageLChRender, RunsOfEveryLengthFillExactlyTheirPixels) {
+    LCh_image image = image_LCh__new();
+    std::vector<patch> runs;
+    for (std::uint16_t length = 1; length <= 17; ++length)
+        runs.push_back({30.0f + 2.0f * length, 25.0f, 0.4f + 0.1f * length,
+                        static_cast<std::uint16_t>(length % 3),
+                        static_cast<std::uint16_t>(length - 1), length});
+    add_object(image, runs, "runs");
+    add_object(image, block(60.0f, 10.0f, 1.0f, 5, 3, 2, 6), "over");
+    ASSERT_EQ(image.image_width, 19);
+    const image_LCh_render_options options =
+        options_for(test_illuminant, test_observer, false, true, 5);
+    float percent = -1.0f;
+    const std::vector<std::uint16_t> pixels = image_LCh__render_RGBA(image, options, percent);
+    expect_pixels_near(pixels, independent_rendering(image, options), image.image_width);
+
+    const std::size_t count = pixels.size() / 4;
+    std::vector<std::byte> records(count * image_LCh_RGBA_record_size, std::byte{0xEE});
+    image_LCh__render_RGBA_records(image, options, records.data(), percent);
+    for (std::size_t i = 0; i < count; ++i) {
+        SCOPED_TRACE("pixel " + std::to_string(i));
+        std::uint16_t values[4];
+        std::memcpy(values, &records[i * image_LCh_RGBA_record_size], sizeof values);
+        EXPECT_TRUE(std::equal(values, values + 4, &pixels[i * 4]));
+        EXPECT_EQ(records[i * image_LCh_RGBA_record_size + 8], std::byte{1});
+        EXPECT_EQ(records[i * image_LCh_RGBA_record_size + 9], std::byte{0});
+    }
+}
+
 TEST_F(ImageLChRender, AllObjectsHiddenGivesTransparentBlack) {
     LCh_image image = image_LCh__new();
     add_object(image, block(35.0f, 30.0f, 0.6f, 0, 0, 4, 3), "a");
