@@ -50,7 +50,7 @@ bool has_Lab(std::int32_t kind) {
            (kind >= colour_CIE_xyY && kind <= colour_Hunter_Lab) || kind == colour_RGB_device;
 }
 
-std::string source_of(const colour& c) {
+std::string entry_source(const colour& c) {
     if (c.details.kind == details_keyboard)
         return "keyboard";
     if (c.kind == colour_reflectance)
@@ -72,7 +72,7 @@ std::vector<colour_display_entry> colour_set_display_entries(const colour_set& s
         d.note2 = e.note_2;
         d.difference = e.annotation_1;
         d.kind = colour__kind_name(e.value.kind);
-        d.source = source_of(e.value);
+        d.source = entry_source(e.value);
         if (e.value.kind == colour_reflectance) {
             d.first = e.value.curve.first_wavelength;
             d.step = e.value.curve.wavelength_step_size;

@@ -35,7 +35,7 @@ struct image_file_arguments {
     convert_request convert;
     std::string reduce_source, reduce_destination;
 };
-image_file_arguments arguments;
+image_file_arguments convert_arguments;
 
 std::string extension_json(std::uint32_t type) {
     const std::optional<std::string> extension = image__type_extension(type);
@@ -184,11 +184,11 @@ int command__reduce(const tool_options& options, const std::string& source,
 void add_image_file_commands(CLI::App& app, const tool_options& options,
                              std::function<int()>& run) {
     app.add_subcommand("detect", "The image type of a file, from its first bytes")
-        ->callback([&] { run = [&] { return command__detect(options, arguments.path); }; })
-        ->add_option("FILE", arguments.path, "Any file")
+        ->callback([&] { run = [&] { return command__detect(options, convert_arguments.path); }; })
+        ->add_option("FILE", convert_arguments.path, "Any file")
         ->required();
 
-    convert_request& request = arguments.convert;
+    convert_request& request = convert_arguments.convert;
     auto* convert = app.add_subcommand(
         "convert", "Convert an image file (generic RGB, LCh) to another type or to an LCh image");
     convert->add_option("SOURCE", request.source, "The image to read")->required();
@@ -202,10 +202,11 @@ void add_image_file_commands(CLI::App& app, const tool_options& options,
         ->add_option("--observer", request.observer,
                      "Observer code (1 = CIE 1931 2 degrees, 2 = CIE 1964 10 degrees)")
         ->capture_default_str();
-    convert->callback([&] { run = [&] { return command__convert(options, arguments.convert); }; });
+    convert->callback(
+        [&] { run = [&] { return command__convert(options, convert_arguments.convert); }; });
 
-    std::string& reduce_source = arguments.reduce_source;
-    std::string& reduce_destination = arguments.reduce_destination;
+    std::string& reduce_source = convert_arguments.reduce_source;
+    std::string& reduce_destination = convert_arguments.reduce_destination;
     auto* reduce =
         app.add_subcommand("reduce", "Write an image as a generic RGB file of at most 255 colours");
     reduce->add_option("SOURCE", reduce_source, "A 24-bit image (generic RGB or LCh)")->required();
@@ -213,7 +214,8 @@ void add_image_file_commands(CLI::App& app, const tool_options& options,
         ->required();
     reduce->callback([&] {
         run = [&] {
-            return command__reduce(options, arguments.reduce_source, arguments.reduce_destination);
+            return command__reduce(options, convert_arguments.reduce_source,
+                                   convert_arguments.reduce_destination);
         };
     });
 }

@@ -35,7 +35,7 @@ struct import_request {
     std::uint32_t observer = 1;
 };
 // What the command line fills in; it outlives the parse, as the callbacks need.
-import_request arguments;
+import_request import_arguments;
 std::string sample_photo_path;
 
 int command__sample_photo(const tool_options& options, const std::string& path) {
@@ -161,32 +161,32 @@ void add_import_commands(CLI::App& app, const tool_options& options, std::functi
         "import", "Import a PNG or JPEG photo as an LCh image separated into objects: connected "
                   "regions of similar colour, or clusters of similar colour");
     command
-        ->add_option("PHOTO", arguments.photo,
+        ->add_option("PHOTO", import_arguments.photo,
                      "The .png or .jpg photo (its embedded colour profile, else sRGB)")
         ->required();
-    command->add_option("OUTPUT", arguments.output, "The .lch file to write")->required();
+    command->add_option("OUTPUT", import_arguments.output, "The .lch file to write")->required();
     command
-        ->add_option("--tolerance", arguments.tolerance,
+        ->add_option("--tolerance", import_arguments.tolerance,
                      "CIELab Delta E within which colours join one object")
         ->capture_default_str();
     command
-        ->add_option("--by", arguments.by,
+        ->add_option("--by", import_arguments.by,
                      "Objects are connected regions of similar colour (region) or clusters of "
                      "similar colour wherever they lie (colour)")
         ->check(CLI::IsMember({"region", "colour"}))
         ->capture_default_str();
     command
-        ->add_option("--min-pixels", arguments.min_pixels,
+        ->add_option("--min-pixels", import_arguments.min_pixels,
                      "Regions smaller than this join the touching region closest in colour "
                      "(default: a five-hundredth of the photo)")
         ->check(CLI::Range(1u, 0xFFFFFFFFu));
-    command->add_option("--illuminant", arguments.illuminant, "Illuminant code (1 = D65)")
+    command->add_option("--illuminant", import_arguments.illuminant, "Illuminant code (1 = D65)")
         ->capture_default_str();
     command
-        ->add_option("--observer", arguments.observer,
+        ->add_option("--observer", import_arguments.observer,
                      "Observer code (1 = CIE 1931 2 degrees, 2 = CIE 1964 10 degrees)")
         ->capture_default_str();
-    command->callback([&] { run = [&] { return command__import(options, arguments); }; });
+    command->callback([&] { run = [&] { return command__import(options, import_arguments); }; });
 
     app.add_subcommand("sample-photo",
                        "Write a photo-like PNG (a cushion before a wall) to try the import on")
