@@ -312,6 +312,13 @@ std::vector<std::uint32_t> merge_small_regions(const colour_raster& raster,
                                                std::uint32_t& final_count) {
     const std::uint32_t w = raster.width, h = raster.height;
     std::vector<region_sum> sums(count);
+    for (const std::uint32_t l : label)
+        if (l != no_pixel)
+            ++sums[l].pixels;
+    if (std::ranges::all_of(sums, [&](const region_sum& s) { return s.pixels >= min_pixels; })) {
+        final_count = count;
+        return label;
+    }
     for (std::size_t i = 0; i < label.size(); ++i) {
         if (label[i] == no_pixel)
             continue;
@@ -320,7 +327,6 @@ std::vector<std::uint32_t> merge_small_regions(const colour_raster& raster,
         s.L += lab[0];
         s.a += lab[1];
         s.b += lab[2];
-        ++s.pixels;
     }
     std::vector<std::uint64_t> pairs = touching_regions(label, w, h);
     disjoint_sets sets(count);
@@ -407,16 +413,29 @@ std::vector<std::uint16_t> install_regions(LCh_image& image, const LCh_object& s
 
     // The pieces each region will hold, for the memory to set aside: the stretches of one colour
     // within a row and the region (as many as the runs cut at region borders when the object's
-    // runs are as long as they can be, as a built object's are).
+    // runs are as long as they can be, as a built object's are). The regions are kept by row
+    // as stretches of one region, the row's stretches from stretch_start[y] on, each from x_of
+    // onwards: small enough to look up where runs of one colour lie all over the object.
     std::vector<std::size_t> piece_count(order.size());
+    std::vector<std::size_t> stretch_start(std::size_t{raster.height} + 1);
+    std::vector<std::uint16_t> x_of;
+    std::vector<std::uint32_t> region_of;
     for (std::uint32_t y = 0; y < raster.height; ++y) {
         const std::uint32_t* colour = raster.row(y);
         const std::uint32_t* region = label.data() + std::size_t{y} * w;
-        for (std::uint32_t x = 0; x < w; ++x)
+        stretch_start[y] = x_of.size();
+        for (std::uint32_t x = 0; x < w; ++x) {
+            if (x == 0 || region[x] != region[x - 1]) {
+                x_of.push_back(static_cast<std::uint16_t>(x));
+                region_of.push_back(region[x]);
+            }
             if (region[x] != no_pixel &&
                 (x == 0 || colour[x] != colour[x - 1] || region[x] != region[x - 1]))
                 ++piece_count[rank[region[x]]];
+        }
     }
+    stretch_start[raster.height] = x_of.size();
+    label = {};
     raster.index = {};
     // The pieces of each region by colour in colour-map order (hue, chroma, lightness, row,
     // column): the order in which a built object keeps them.
@@ -431,12 +450,14 @@ std::vector<std::uint16_t> install_regions(LCh_image& image, const LCh_object& s
             const LCh_run& run = source.map.runs[r];
             if (run.y >= raster.height)
                 continue;
-            const std::uint32_t* row = label.data() + std::size_t{run.y} * w;
+            const auto first = x_of.begin() + static_cast<std::ptrdiff_t>(stretch_start[run.y]);
+            const auto last = x_of.begin() + static_cast<std::ptrdiff_t>(stretch_start[run.y + 1]);
+            auto stretch = std::ranges::upper_bound(first, last, run.x) - 1;
             const std::uint32_t end = std::min<std::uint32_t>(run.x + run.length, w);
             for (std::uint32_t start = run.x, stop = start; start < end; start = stop) {
-                while (stop < end && row[stop] == row[start])
-                    ++stop;
-                const std::uint32_t region = rank[row[start]];
+                stop = stretch + 1 == last ? end : std::min<std::uint32_t>(end, *(stretch + 1));
+                const std::uint32_t region = rank[region_of[stretch - x_of.begin()]];
+                ++stretch;
                 LCh_colour_runs& runs = pieces[region];
                 if (last_colour[region] != c) {
                     last_colour[region] = c;
@@ -449,7 +470,8 @@ std::vector<std::uint16_t> install_regions(LCh_image& image, const LCh_object& s
             }
         }
     }
-    label = {};
+    x_of = {};
+    region_of = {};
     // Building objects moves the source: nothing of it is used from here on.
     std::vector<std::uint16_t> made;
     // Built smallest first: each new object goes to the front, so the largest ends up
