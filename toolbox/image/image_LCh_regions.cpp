@@ -397,7 +397,11 @@ std::vector<std::uint16_t> install_regions(LCh_image& image, const LCh_object& s
     for (const std::uint32_t l : label)
         if (l != no_pixel)
             ++size_of[l];
-    if (size_of.size() > most_regions) {
+    // Each region takes an id that no object holds.
+    std::vector<bool> in_use = image_LCh__object_ids_in_use(image);
+    const auto free_ids =
+        static_cast<std::size_t>(std::count(in_use.begin() + 1, in_use.end(), false));
+    if (size_of.size() > std::min(most_regions, free_ids)) {
         warning__report("image_LCh__separate_image_by_region",
                         std::to_string(size_of.size()) +
                             " regions are more than an image can hold as objects");
@@ -478,6 +482,7 @@ std::vector<std::uint16_t> install_regions(LCh_image& image, const LCh_object& s
     // there.
     for (std::size_t r = pieces.size(); r-- > 0;) {
         pieces[r].first_run.push_back(pieces[r].runs.size());
+        image_LCh__claim_object_id(image, in_use, "image_LCh__separate_image_by_region");
         made.push_back(image_LCh__build_object_from_colour_runs(image, pieces[r], illuminant,
                                                                 observer, render_mode));
     }
