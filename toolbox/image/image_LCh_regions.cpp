@@ -439,8 +439,9 @@ std::vector<std::uint16_t> install_regions(LCh_image& image, const LCh_object& s
         }
     }
     stretch_start[raster.height] = x_of.size();
-    label = {};
-    raster.index = {};
+    // Freed, not only emptied (as `= {}` would do), for the objects about to be built.
+    label = std::vector<std::uint32_t>();
+    raster.index = std::vector<std::uint32_t>();
     // The pieces of each region by colour in colour-map order (hue, chroma, lightness, row,
     // column): the order in which a built object keeps them.
     std::vector<LCh_colour_runs> pieces(order.size());
@@ -474,8 +475,8 @@ std::vector<std::uint16_t> install_regions(LCh_image& image, const LCh_object& s
             }
         }
     }
-    x_of = {};
-    region_of = {};
+    x_of = std::vector<std::uint16_t>();
+    region_of = std::vector<std::uint32_t>();
     // Building objects moves the source: nothing of it is used from here on.
     std::vector<std::uint16_t> made;
     // Built smallest first: each new object goes to the front, so the largest ends up
