@@ -12,6 +12,9 @@
 // printed too, with the process's peak memory against the raw pixels.
 // Prints each stage's time (processor time of the best of a few runs; wall time beside it), its
 // share of the whole, and the whole as a multiple of the decode.
+// With --large: a 48 Mpixel camera-like photo (8000 x 6000, the same kind of picture) as JPEG and
+// pure noise (4000 x 3000, nearly every pixel its own colour) as PNG, each stage once and the
+// split by region saved, as the import does; minutes rather than seconds.
 
 #include "platform/com_runtime.h"
 #include "toolbox/base_colour/base_colour_generator.h"
@@ -45,9 +48,13 @@
 
 namespace {
 
-constexpr std::uint32_t width = 4096;
-constexpr std::uint32_t height = 3072;
-constexpr int repeats = 2;
+// The picture's size, and how often each stage runs (the best run counts).
+struct size {
+    std::uint32_t width, height;
+    double megapixels() const { return width * double(height) / 1e6; }
+};
+constexpr size standard{4096, 3072};
+int repeats = 2;
 constexpr float tolerance = 10.0f;
 
 double process_seconds() {
@@ -81,7 +88,8 @@ std::uint8_t channel(double v) {
     return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
 }
 
-std::vector<std::uint8_t> photo_like_rgb() {
+std::vector<std::uint8_t> photo_like_rgb(size picture) {
+    const auto [width, height] = picture;
     std::vector<std::uint8_t> rgb(std::size_t{width} * height * 3);
     for (std::uint32_t y = 0; y < height; ++y)
         for (std::uint32_t x = 0; x < width; ++x) {
@@ -103,7 +111,21 @@ void append_bytes(png_structp png, png_bytep data, png_size_t size) {
     out->insert(out->end(), data, data + size);
 }
 
-std::vector<std::uint8_t> encode_png(const std::vector<std::uint8_t>& rgb) {
+// Every pixel a colour of its own, or nearly: the hardest picture for a separation.
+std::vector<std::uint8_t> noise_rgb(size picture) {
+    std::vector<std::uint8_t> rgb(std::size_t{picture.width} * picture.height * 3);
+    std::uint64_t state = 88172645463325252ull;
+    for (std::uint8_t& channel_value : rgb) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        channel_value = static_cast<std::uint8_t>(state);
+    }
+    return rgb;
+}
+
+std::vector<std::uint8_t> encode_png(const std::vector<std::uint8_t>& rgb, size picture) {
+    const auto [width, height] = picture;
     std::vector<std::uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -121,7 +143,8 @@ std::vector<std::uint8_t> encode_png(const std::vector<std::uint8_t>& rgb) {
     return out;
 }
 
-std::vector<std::uint8_t> encode_jpeg(const std::vector<std::uint8_t>& rgb) {
+std::vector<std::uint8_t> encode_jpeg(const std::vector<std::uint8_t>& rgb, size picture) {
+    const auto [width, height] = picture;
     jpeg_compress_struct encoder{};
     jpeg_error_mgr errors{};
     encoder.err = jpeg_std_error(&errors);
@@ -159,7 +182,10 @@ struct stages {
     std::size_t colours = 0, objects = 0, region_objects = 0;
 };
 
-stages import_stages(const std::vector<std::uint8_t>& file, const std::string& home) {
+// `by_colour` also times the separation by colour; the large pictures save the split by region
+// instead, as the import does.
+stages import_stages(const std::vector<std::uint8_t>& file, size picture, const std::string& home,
+                     bool by_colour) {
     stages s;
     photo_image photo;
     std::string error;
@@ -179,6 +205,21 @@ stages import_stages(const std::vector<std::uint8_t>& file, const std::string& h
             std::abort();
     });
     s.colours = image->objects.front().statistics.colour_count;
+    const std::uint32_t min_pixels =
+        image_LCh__default_min_region_pixels(std::uint64_t{picture.width} * picture.height);
+    const std::string file_name = home + "/photo.lch";
+    if (!by_colour) {
+        // One run on the built image itself: a copy of a large picture would only crowd memory.
+        s.regions = best_of(1, [&] {
+            s.region_objects =
+                image_LCh__separate_image_by_region(*image, tolerance, min_pixels, 1, 1, 5).size();
+        });
+        s.save = best_of(1, [&] {
+            if (!image_LCh__save_to(*image, file_name))
+                std::abort();
+        });
+        return s;
+    }
     const LCh_image built = image_LCh__duplicate(*image);
     s.separate = best_of(
         repeats,
@@ -191,13 +232,11 @@ stages import_stages(const std::vector<std::uint8_t>& file, const std::string& h
     s.regions = best_of(
         repeats,
         [&] {
-            s.region_objects = image_LCh__separate_image_by_region(
-                                   by_region, tolerance,
-                                   image_LCh__default_min_region_pixels(width * height), 1, 1, 5)
-                                   .size();
+            s.region_objects =
+                image_LCh__separate_image_by_region(by_region, tolerance, min_pixels, 1, 1, 5)
+                    .size();
         },
         [&] { by_region = image_LCh__duplicate(built); });
-    const std::string file_name = home + "/photo.lch";
     s.save = best_of(repeats, [&] {
         if (!image_LCh__save_to(*image, file_name))
             std::abort();
@@ -205,11 +244,17 @@ stages import_stages(const std::vector<std::uint8_t>& file, const std::string& h
     return s;
 }
 
-void print_stages(const char* name, const stages& s) {
-    const double total = s.decode.cpu + s.build.cpu + s.separate.cpu + s.save.cpu;
-    const double total_wall = s.decode.wall + s.build.wall + s.separate.wall + s.save.wall;
-    std::printf("%s: %zu colours in the LCh object, %zu objects by colour, %zu by region\n", name,
-                s.colours, s.objects, s.region_objects);
+void print_stages(const char* name, const stages& s, size picture, bool by_colour) {
+    const double total =
+        s.decode.cpu + s.build.cpu + (by_colour ? s.separate.cpu : s.regions.cpu) + s.save.cpu;
+    const double total_wall =
+        s.decode.wall + s.build.wall + (by_colour ? s.separate.wall : s.regions.wall) + s.save.wall;
+    if (by_colour)
+        std::printf("%s: %zu colours in the LCh object, %zu objects by colour, %zu by region\n",
+                    name, s.colours, s.objects, s.region_objects);
+    else
+        std::printf("%s: %zu colours in the LCh object, %zu objects by region\n", name, s.colours,
+                    s.region_objects);
     std::printf("  stage              processor ms  share     wall ms\n");
     auto line = [&](const char* stage, const timing& t) {
         std::printf("  %-18s %10.1f  %5.1f %%  %10.1f\n", stage, t.cpu * 1e3, 100.0 * t.cpu / total,
@@ -217,21 +262,87 @@ void print_stages(const char* name, const stages& s) {
     };
     line("decode (peer)", s.decode);
     line("generic -> LCh", s.build);
-    line("separation", s.separate);
+    if (by_colour)
+        line("separation", s.separate);
     line("regions", s.regions);
     line("save", s.save);
     std::printf("  %-18s %10.1f  100.0 %%  %10.1f\n", "end to end", total * 1e3, total_wall * 1e3);
     std::printf("  end to end / decode = %.1f; %.1f Mpixel/s end to end (processor)\n",
-                total / s.decode.cpu, width * double(height) / 1e6 / total);
+                total / s.decode.cpu, picture.megapixels() / total);
     const double import = s.decode.cpu + s.build.cpu + s.regions.cpu + s.save.cpu;
     std::printf("  import (decode, generic -> LCh, regions, save) / decode = %.1f; "
                 "generic -> LCh %.1f Mpixel/s\n",
-                import / s.decode.cpu, width * double(height) / 1e6 / s.build.cpu);
+                import / s.decode.cpu, picture.megapixels() / s.build.cpu);
+}
+
+// Runs `work` with the standard output silenced: progress and other library messages would only
+// disturb the timing lines.
+template <typename Work> auto quietly(Work work) {
+    std::fflush(stdout);
+    FILE* null_output = std::fopen("/dev/null", "w");
+    const int stdout_copy = dup(fileno(stdout));
+    dup2(fileno(null_output), fileno(stdout));
+    auto result = work();
+    std::fflush(stdout);
+    dup2(stdout_copy, fileno(stdout));
+    close(stdout_copy);
+    std::fclose(null_output);
+    return result;
+}
+
+void print_peak(size picture) {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double raw = picture.width * 3.0 * picture.height;
+    std::printf("peak memory of the whole benchmark %.0f MB = %.1f x the raw pixels (%.1f MB)\n",
+                static_cast<double>(usage.ru_maxrss) / 1e3,
+                static_cast<double>(usage.ru_maxrss) * 1e3 / raw, raw / 1e6);
+}
+
+// The standard picture as PNG and JPEG, every stage the best of two runs.
+void standard_run(const std::string& home) {
+    const std::vector<std::uint8_t> rgb = photo_like_rgb(standard);
+    const std::vector<std::uint8_t> png = encode_png(rgb, standard);
+    const std::vector<std::uint8_t> jpeg = encode_jpeg(rgb, standard);
+    std::printf("photo %u x %u (%.1f Mpixel), %zu colours; PNG %.1f MB, JPEG %.1f MB\n",
+                standard.width, standard.height, standard.megapixels(), colour_count(rgb),
+                static_cast<double>(png.size()) / 1e6, static_cast<double>(jpeg.size()) / 1e6);
+    const stages from_png = quietly([&] { return import_stages(png, standard, home, true); });
+    const stages from_jpeg = quietly([&] { return import_stages(jpeg, standard, home, true); });
+    print_stages("PNG", from_png, standard, true);
+    print_stages("JPEG (quality 90)", from_jpeg, standard, true);
+    print_peak(standard);
+}
+
+// A phone's 48 Mpixel photo as JPEG, then pure noise as PNG, each stage run once; the peak
+// memory is the process's after both (the pictures themselves included).
+void large_run(const std::string& home) {
+    const size camera{8000, 6000}, noise{4000, 3000};
+    {
+        std::vector<std::uint8_t> jpeg = encode_jpeg(photo_like_rgb(camera), camera);
+        std::printf("camera photo %u x %u (%.1f Mpixel), JPEG %.1f MB\n", camera.width,
+                    camera.height, camera.megapixels(), static_cast<double>(jpeg.size()) / 1e6);
+        const stages s = quietly([&] { return import_stages(jpeg, camera, home, false); });
+        print_stages("JPEG (quality 90)", s, camera, false);
+    }
+    {
+        std::vector<std::uint8_t> png = encode_png(noise_rgb(noise), noise);
+        std::printf("pure noise %u x %u (%.1f Mpixel), PNG %.1f MB\n", noise.width, noise.height,
+                    noise.megapixels(), static_cast<double>(png.size()) / 1e6);
+        const stages s = quietly([&] { return import_stages(png, noise, home, false); });
+        print_stages("PNG", s, noise, false);
+    }
+    print_peak(camera);
 }
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const bool large = argc > 1 && std::string(argv[1]) == "--large";
+    if (argc > 2 || (argc == 2 && !large)) {
+        std::fprintf(stderr, "usage: %s [--large]\n", argv[0]);
+        return 2;
+    }
     char home[] = "/tmp/quaspect_photo_import_bench_XXXXXX";
     if (!mkdtemp(home))
         return 1;
@@ -249,32 +360,12 @@ int main() {
     synthetic__start();
     base_colour_generator__register_all();
 
-    const std::vector<std::uint8_t> rgb = photo_like_rgb();
-    const std::vector<std::uint8_t> png = encode_png(rgb);
-    const std::vector<std::uint8_t> jpeg = encode_jpeg(rgb);
-    std::printf("photo %u x %u (%.1f Mpixel), %zu colours; PNG %.1f MB, JPEG %.1f MB\n", width,
-                height, width * double(height) / 1e6, colour_count(rgb),
-                static_cast<double>(png.size()) / 1e6, static_cast<double>(jpeg.size()) / 1e6);
-
-    // Progress and other library messages would only disturb the timing lines.
-    std::fflush(stdout);
-    FILE* null_output = std::fopen("/dev/null", "w");
-    const int stdout_copy = dup(fileno(stdout));
-    dup2(fileno(null_output), fileno(stdout));
-    const stages from_png = import_stages(png, home);
-    const stages from_jpeg = import_stages(jpeg, home);
-    std::fflush(stdout);
-    dup2(stdout_copy, fileno(stdout));
-    std::fclose(null_output);
-
-    print_stages("PNG", from_png);
-    print_stages("JPEG (quality 90)", from_jpeg);
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak memory of the whole benchmark %.0f MB = %.1f x the raw pixels (%.1f MB)\n",
-                static_cast<double>(usage.ru_maxrss) / 1e3,
-                static_cast<double>(usage.ru_maxrss) * 1e3 / (width * 3.0 * height),
-                width * 3.0 * height / 1e6);
+    if (large) {
+        repeats = 1;
+        large_run(home);
+    } else {
+        standard_run(home);
+    }
 
     base_colour_generator__unregister_all();
     synthetic__stop();

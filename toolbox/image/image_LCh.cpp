@@ -273,6 +273,27 @@ bool image_LCh__has_object(const LCh_image& image, std::uint16_t object_id) {
     return find_object(image, object_id) != nullptr;
 }
 
+std::vector<bool> image_LCh__object_ids_in_use(const LCh_image& image) {
+    std::vector<bool> in_use(0x10000, false);
+    for (const LCh_object& object : image.objects)
+        in_use[object.object_id] = true;
+    return in_use;
+}
+
+std::uint16_t image_LCh__claim_object_id(LCh_image& image, std::vector<bool>& in_use,
+                                         const char* function) {
+    std::uint32_t id = image.next_object_id == 0 ? 1 : image.next_object_id;
+    for (std::uint32_t tried = 0; tried < 0xFFFF; ++tried) {
+        if (!in_use[id]) {
+            in_use[id] = true;
+            image.next_object_id = static_cast<std::uint16_t>(id);
+            return static_cast<std::uint16_t>(id);
+        }
+        id = id == 0xFFFF ? 1 : id + 1;
+    }
+    error__report(function, "no object id left: the image holds 65535 objects");
+}
+
 std::uint16_t image_LCh__width(const LCh_image& image) {
     return image.image_width;
 }

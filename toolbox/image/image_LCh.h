@@ -149,6 +149,13 @@ void image_LCh__close(LCh_image& image);
 LCh_object& image_LCh__get_object(LCh_image& image, std::uint16_t object_id);
 const LCh_object& image_LCh__get_object(const LCh_image& image, std::uint16_t object_id);
 bool image_LCh__has_object(const LCh_image& image, std::uint16_t object_id);
+// Which ids the image's objects hold, by id.
+std::vector<bool> image_LCh__object_ids_in_use(const LCh_image& image);
+// The id the next new object gets: the first from next_object_id on (wrapping past 65535 to 1)
+// that `in_use` does not name, set as next_object_id and marked in use. Raises "no object id
+// left" under `function` when every id is taken.
+std::uint16_t image_LCh__claim_object_id(LCh_image& image, std::vector<bool>& in_use,
+                                         const char* function);
 
 std::uint16_t image_LCh__width(const LCh_image& image);
 std::uint16_t image_LCh__height(const LCh_image& image);

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <utility>
 
 namespace {
 
@@ -27,8 +28,14 @@ float distance2(const Lab& p, const Lab& q) {
 
 class disjoint_sets {
 public:
-    explicit disjoint_sets(std::size_t count) : parent_(count) {
+    explicit disjoint_sets(std::size_t count = 0) : parent_(count) {
         std::iota(parent_.begin(), parent_.end(), std::uint32_t{0});
+    }
+    // A new set of its own, numbered after every set there is.
+    std::uint32_t add() {
+        const auto i = static_cast<std::uint32_t>(parent_.size());
+        parent_.push_back(i);
+        return i;
     }
     std::uint32_t find(std::uint32_t i) {
         while (parent_[i] != i) {
@@ -46,20 +53,13 @@ public:
         return std::min(a, b);
     }
     // Numbers the sets 0, 1, ... in the order of their smallest members, in place, and hands the
-    // numbers out by member; members that `left_out` names get no_pixel. The sets are empty then.
-    template <typename Left_out>
-    std::vector<std::uint32_t> take_numbers(Left_out left_out, std::uint32_t& count) {
+    // numbers out by member. The sets are empty then.
+    std::vector<std::uint32_t> take_numbers(std::uint32_t& count) {
         count = 0;
-        // A root is its set's smallest member, so every other member finds its root already
-        // numbered.
-        for (std::size_t i = 0; i < parent_.size(); ++i) {
-            if (left_out(i))
-                parent_[i] = no_pixel;
-            else if (parent_[i] == i)
-                parent_[i] = count++;
-            else
-                parent_[i] = parent_[parent_[i]];
-        }
+        // A root is its set's smallest member, and every other member points to a smaller one,
+        // already numbered.
+        for (std::size_t i = 0; i < parent_.size(); ++i)
+            parent_[i] = parent_[i] == i ? count++ : parent_[parent_[i]];
         return std::move(parent_);
     }
 
@@ -67,24 +67,27 @@ private:
     std::vector<std::uint32_t> parent_;
 };
 
-// One colour of the object: its absolute LCh and display values as a pixel list keeps them, its
-// Lab and its runs.
+// One colour of the object: its absolute LCh and display values as a pixel list keeps them, and
+// its runs.
 struct region_colour {
     LCh_pixel kept;
-    Lab lab;
     std::uint32_t first_run, run_count;
 };
 
-// The object's pixels as colour indices over its box (no_pixel where it has none).
+// The object's pixels as colour indices over its box (no_pixel where it has none), with the Lab
+// values of the colours apart, where the per-pixel passes find them packed together.
 struct colour_raster {
     std::uint32_t width = 0, height = 0;
     std::vector<region_colour> colours;
+    std::vector<Lab> labs;
     std::vector<std::uint32_t> index;
 
     explicit colour_raster(const LCh_object& object) : width(object.width), height(object.height) {
         const colour_coordinates& base = object.base_LCh.coordinates;
         const LCh_colour_map& map = object.map;
         index.assign(std::size_t{width} * height, no_pixel);
+        colours.reserve(map.lightnesses.size());
+        labs.reserve(map.lightnesses.size());
         for (const LCh_hue_entry& hue : map.hues)
             for (std::uint32_t c = 0; c < hue.chroma_count; ++c) {
                 const LCh_chroma_entry& chroma = map.chromas[hue.first_chroma + c];
@@ -94,9 +97,8 @@ struct colour_raster {
                     const float h = colour__normalise_hue_angle(base[2] + hue.offset);
                     const auto i = static_cast<std::uint32_t>(colours.size());
                     colours.push_back({LCh_pixel__kept(L, C, h, entry.R, entry.G, entry.B),
-                                       {L, C * std::cos(h), C * std::sin(h)},
-                                       entry.first_run,
-                                       entry.run_count});
+                                       entry.first_run, entry.run_count});
+                    labs.push_back({L, C * std::cos(h), C * std::sin(h)});
                     for (std::uint32_t r = 0; r < entry.run_count; ++r) {
                         const LCh_run& run = map.runs[entry.first_run + r];
                         if (run.y >= height || run.x >= width)
@@ -109,61 +111,160 @@ struct colour_raster {
                 }
             }
     }
+    const std::uint32_t* row(std::uint32_t y) const {
+        return index.data() + std::size_t{y} * width;
+    }
 };
 
-// The 3 x 3 mean of a row's pixels over the neighbours within `tolerance2` (squared) of each
-// pixel: noise is evened out, edges are not.
-void smooth_row(const colour_raster& raster, std::uint32_t y, float tolerance2,
-                std::vector<Lab>& out) {
-    const std::uint32_t w = raster.width, h = raster.height;
+// The Lab values of a row of the raster, and whether each pixel is there.
+struct lab_row {
+    std::vector<Lab> lab;
+    std::vector<std::uint8_t> present;
+
+    explicit lab_row(std::uint32_t width) : lab(width), present(width) {}
+    void fill(const colour_raster& raster, std::uint32_t y) {
+        const std::uint32_t* index = raster.row(y);
+        for (std::uint32_t x = 0; x < raster.width; ++x) {
+            present[x] = index[x] != no_pixel;
+            if (present[x])
+                lab[x] = raster.labs[index[x]];
+        }
+    }
+};
+
+// Whether neighbouring pixels lie within a tolerance of each other, each pair found once: along
+// a row (x and x + 1), and between a row and the next (x and x below; x and x + 1 below; x + 1
+// and x below).
+struct near_flags {
+    std::vector<std::uint8_t> across, down, down_right, down_left;
+
+    explicit near_flags(std::uint32_t width)
+        : across(width), down(width), down_right(width), down_left(width) {}
+
+    static bool near(const lab_row& a, std::uint32_t i, const lab_row& b, std::uint32_t j,
+                     float tolerance2) {
+        return a.present[i] && b.present[j] && distance2(a.lab[i], b.lab[j]) <= tolerance2;
+    }
+    void fill_across(const lab_row& row, float tolerance2) {
+        const auto w = static_cast<std::uint32_t>(row.lab.size());
+        for (std::uint32_t x = 0; x + 1 < w; ++x)
+            across[x] = near(row, x, row, x + 1, tolerance2);
+    }
+    void fill_down(const lab_row& row, const lab_row& below, float tolerance2) {
+        const auto w = static_cast<std::uint32_t>(row.lab.size());
+        for (std::uint32_t x = 0; x < w; ++x) {
+            down[x] = near(row, x, below, x, tolerance2);
+            if (x + 1 < w) {
+                down_right[x] = near(row, x, below, x + 1, tolerance2);
+                down_left[x] = near(row, x + 1, below, x, tolerance2);
+            }
+        }
+    }
+};
+
+// The 3 x 3 mean of each of a row's pixels over the neighbours within the tolerance of it, taken
+// row by row and left to right: noise is evened out, edges are not. `above` holds the flags
+// between the row above and this one (null on the first row), `here` those of this row and
+// between it and the next, which there is when `below`.
+void smooth_row(const std::array<const lab_row*, 3>& rows, const near_flags* above,
+                const near_flags& here, bool below, std::vector<Lab>& out) {
+    const lab_row& centre = *rows[1];
+    const auto w = static_cast<std::uint32_t>(centre.lab.size());
     for (std::uint32_t x = 0; x < w; ++x) {
-        const std::uint32_t centre = raster.index[std::size_t{y} * w + x];
-        if (centre == no_pixel)
+        if (!centre.present[x])
             continue;
-        const Lab& own = raster.colours[centre].lab;
         Lab sum{0.0f, 0.0f, 0.0f};
         int count = 0;
-        for (std::uint32_t ny = y == 0 ? 0 : y - 1; ny <= std::min(y + 1, h - 1); ++ny)
-            for (std::uint32_t nx = x == 0 ? 0 : x - 1; nx <= std::min(x + 1, w - 1); ++nx) {
-                const std::uint32_t n = raster.index[std::size_t{ny} * w + nx];
-                if (n == no_pixel)
-                    continue;
-                const Lab& other = raster.colours[n].lab;
-                if (distance2(own, other) > tolerance2)
-                    continue;
-                for (int k = 0; k < 3; ++k)
-                    sum[k] += other[k];
-                ++count;
-            }
+        auto add = [&](const Lab& other) {
+            for (int k = 0; k < 3; ++k)
+                sum[k] += other[k];
+            ++count;
+        };
+        if (above) {
+            const lab_row& up = *rows[0];
+            if (x > 0 && above->down_right[x - 1])
+                add(up.lab[x - 1]);
+            if (above->down[x])
+                add(up.lab[x]);
+            if (x + 1 < w && above->down_left[x])
+                add(up.lab[x + 1]);
+        }
+        if (x > 0 && here.across[x - 1])
+            add(centre.lab[x - 1]);
+        add(centre.lab[x]);
+        if (x + 1 < w && here.across[x])
+            add(centre.lab[x + 1]);
+        if (below) {
+            const lab_row& down = *rows[2];
+            if (x > 0 && here.down_left[x - 1])
+                add(down.lab[x - 1]);
+            if (here.down[x])
+                add(down.lab[x]);
+            if (x + 1 < w && here.down_right[x])
+                add(down.lab[x + 1]);
+        }
         out[x] = {sum[0] / count, sum[1] / count, sum[2] / count};
     }
 }
 
-// Joins touching pixels whose smoothed colours are within half the tolerance: a gentle slope of
-// colour stays one region, while a step of more than that between two pixels is an edge.
-void grow_regions(const colour_raster& raster, float tolerance, disjoint_sets& sets) {
+// The regions as numbers per pixel (no_pixel where there is none), 0, 1, ... in the order of
+// their first pixels, and their count. Touching pixels join when their smoothed colours are
+// within half the tolerance: a gentle slope of colour stays one region, while a step of more
+// than that between two pixels is an edge. Each pixel takes the region of the pixel to its left
+// or above it that it joins; a pixel that joins both ties their regions together.
+std::vector<std::uint32_t> grow_regions(const colour_raster& raster, float tolerance,
+                                        std::uint32_t& count) {
     const std::uint32_t w = raster.width, h = raster.height;
     const float step2 = tolerance * tolerance / 4.0f;
-    std::vector<Lab> row(w), next(w);
-    smooth_row(raster, 0, step2, row);
+    std::vector<std::uint32_t> label(raster.index.size(), no_pixel);
+    disjoint_sets sets;
+    // The rows above, at and below the one being labelled, and the flags between them, turned as
+    // the rows move down.
+    std::array<lab_row, 3> rows{lab_row(w), lab_row(w), lab_row(w)};
+    std::array<near_flags, 2> flags{near_flags(w), near_flags(w)};
+    std::size_t up_row = 2, row = 0, down_row = 1, up_flags = 1, row_flags = 0;
+    rows[row].fill(raster, 0);
+    flags[row_flags].fill_across(rows[row], step2);
+    std::vector<Lab> smoothed(w), previous(w);
     for (std::uint32_t y = 0; y < h; ++y) {
-        if (y + 1 < h)
-            smooth_row(raster, y + 1, step2, next);
-        const std::size_t at = std::size_t{y} * w;
-        for (std::uint32_t x = 0; x < w; ++x) {
-            if (raster.index[at + x] == no_pixel)
-                continue;
-            const auto here = static_cast<std::uint32_t>(at + x);
-            if (x + 1 < w && raster.index[at + x + 1] != no_pixel &&
-                distance2(row[x], row[x + 1]) <= step2)
-                sets.join(here, here + 1);
-            if (y + 1 < h && raster.index[at + w + x] != no_pixel &&
-                distance2(row[x], next[x]) <= step2)
-                sets.join(here, static_cast<std::uint32_t>(here + w));
+        const bool last = y + 1 == h;
+        if (!last) {
+            rows[down_row].fill(raster, y + 1);
+            flags[row_flags].fill_down(rows[row], rows[down_row], step2);
         }
-        row.swap(next);
+        smooth_row({&rows[up_row], &rows[row], &rows[down_row]}, y > 0 ? &flags[up_flags] : nullptr,
+                   flags[row_flags], last ? nullptr : &flags[row_flags], smoothed);
+        const std::uint32_t* index = raster.row(y);
+        std::uint32_t* out = label.data() + std::size_t{y} * w;
+        const std::uint32_t* up = y > 0 ? out - w : nullptr;
+        for (std::uint32_t x = 0; x < w; ++x) {
+            if (index[x] == no_pixel)
+                continue;
+            const bool left =
+                x > 0 && out[x - 1] != no_pixel && distance2(smoothed[x - 1], smoothed[x]) <= step2;
+            const bool top =
+                up && up[x] != no_pixel && distance2(previous[x], smoothed[x]) <= step2;
+            if (left && top)
+                out[x] = sets.join(out[x - 1], up[x]);
+            else if (left)
+                out[x] = out[x - 1];
+            else if (top)
+                out[x] = up[x];
+            else
+                out[x] = sets.add();
+        }
+        previous.swap(smoothed);
+        up_row = std::exchange(row, std::exchange(down_row, up_row));
+        up_flags = std::exchange(row_flags, up_flags);
+        flags[row_flags].fill_across(rows[row], step2);
         progress__step();
     }
+    // A region's first pixel joins nothing before it and so starts the set's smallest label.
+    const std::vector<std::uint32_t> number = sets.take_numbers(count);
+    for (std::uint32_t& l : label)
+        if (l != no_pixel)
+            l = number[l];
+    return label;
 }
 
 struct region_sum {
@@ -175,6 +276,33 @@ struct region_sum {
     }
 };
 
+// The distinct pairs of touching regions, each as (smaller, larger).
+std::vector<std::uint64_t> touching_regions(const std::vector<std::uint32_t>& label,
+                                            std::uint32_t w, std::uint32_t h) {
+    std::vector<std::uint64_t> pairs;
+    auto add = [&](std::uint32_t a, std::uint32_t b) {
+        if (a == b || a == no_pixel || b == no_pixel)
+            return;
+        const std::uint64_t pair = std::uint64_t{std::min(a, b)} << 32 | std::max(a, b);
+        // A border runs along many pixels: the pair just added is the likeliest repeat.
+        if (pairs.empty() || pairs.back() != pair)
+            pairs.push_back(pair);
+    };
+    for (std::uint32_t y = 0; y < h; ++y) {
+        const std::uint32_t* row = label.data() + std::size_t{y} * w;
+        for (std::uint32_t x = 0; x < w; ++x) {
+            if (x + 1 < w)
+                add(row[x], row[x + 1]);
+            if (y + 1 < h)
+                add(row[x], row[x + w]);
+        }
+    }
+    std::ranges::sort(pairs);
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    pairs.shrink_to_fit();
+    return pairs;
+}
+
 // Regions below the minimum join their closest touching region, smallest first, until every
 // region is large enough or has no neighbour left; answers each pixel's final region, numbered
 // from 0 in the order of their first pixels, and their count.
@@ -184,16 +312,23 @@ std::vector<std::uint32_t> merge_small_regions(const colour_raster& raster,
                                                std::uint32_t& final_count) {
     const std::uint32_t w = raster.width, h = raster.height;
     std::vector<region_sum> sums(count);
+    for (const std::uint32_t l : label)
+        if (l != no_pixel)
+            ++sums[l].pixels;
+    if (std::ranges::all_of(sums, [&](const region_sum& s) { return s.pixels >= min_pixels; })) {
+        final_count = count;
+        return label;
+    }
     for (std::size_t i = 0; i < label.size(); ++i) {
         if (label[i] == no_pixel)
             continue;
         region_sum& s = sums[label[i]];
-        const Lab& lab = raster.colours[raster.index[i]].lab;
+        const Lab& lab = raster.labs[raster.index[i]];
         s.L += lab[0];
         s.a += lab[1];
         s.b += lab[2];
-        ++s.pixels;
     }
+    std::vector<std::uint64_t> pairs = touching_regions(label, w, h);
     disjoint_sets sets(count);
     std::vector<std::uint32_t> best(count, no_pixel);
     std::vector<float> best_distance(count);
@@ -210,24 +345,20 @@ std::vector<std::uint32_t> merge_small_regions(const colour_raster& raster,
                 best_distance[small] = d;
             }
         };
-        for (std::uint32_t y = 0; y < h; ++y) {
-            const std::uint32_t* row = label.data() + std::size_t{y} * w;
-            for (std::uint32_t x = 0; x < w; ++x) {
-                if (row[x] == no_pixel)
-                    continue;
-                const std::uint32_t a = sets.find(row[x]);
-                for (const std::uint32_t n :
-                     {x + 1 < w ? row[x + 1] : no_pixel, y + 1 < h ? row[x + w] : no_pixel}) {
-                    if (n == no_pixel)
-                        continue;
-                    const std::uint32_t b = sets.find(n);
-                    if (a == b)
-                        continue;
-                    consider(a, b);
-                    consider(b, a);
-                }
-            }
+        // The pairs between the regions as they now stand; pairs inside one region go.
+        std::size_t kept = 0;
+        for (const std::uint64_t pair : pairs) {
+            const std::uint32_t a = sets.find(static_cast<std::uint32_t>(pair >> 32));
+            const std::uint32_t b = sets.find(static_cast<std::uint32_t>(pair));
+            if (a == b)
+                continue;
+            pairs[kept++] = std::uint64_t{std::min(a, b)} << 32 | std::max(a, b);
+            consider(a, b);
+            consider(b, a);
         }
+        pairs.resize(kept);
+        std::ranges::sort(pairs);
+        pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
         // Smallest first, so that a small region joins a large one rather than the reverse.
         std::vector<std::uint32_t> small;
         for (std::uint32_t r = 0; r < count; ++r)
@@ -249,8 +380,7 @@ std::vector<std::uint32_t> merge_small_regions(const colour_raster& raster,
             merged = true;
         }
     }
-    const std::vector<std::uint32_t> final_label =
-        sets.take_numbers([](std::size_t) { return false; }, final_count);
+    const std::vector<std::uint32_t> final_label = sets.take_numbers(final_count);
     for (std::uint32_t& l : label)
         if (l != no_pixel)
             l = final_label[l];
@@ -259,16 +389,19 @@ std::vector<std::uint32_t> merge_small_regions(const colour_raster& raster,
 
 // One new object per region, built from the object's runs cut at the region borders.
 std::vector<std::uint16_t> install_regions(LCh_image& image, const LCh_object& source,
-                                           const colour_raster& raster,
-                                           std::vector<std::uint32_t> label, std::uint32_t count,
-                                           std::uint32_t illuminant, std::uint32_t observer,
-                                           std::uint32_t render_mode) {
+                                           colour_raster& raster, std::vector<std::uint32_t> label,
+                                           std::uint32_t count, std::uint32_t illuminant,
+                                           std::uint32_t observer, std::uint32_t render_mode) {
     const std::uint32_t w = raster.width;
     std::vector<std::uint64_t> size_of(count);
     for (const std::uint32_t l : label)
         if (l != no_pixel)
             ++size_of[l];
-    if (size_of.size() > most_regions) {
+    // Each region takes an id that no object holds.
+    std::vector<bool> in_use = image_LCh__object_ids_in_use(image);
+    const auto free_ids =
+        static_cast<std::size_t>(std::count(in_use.begin() + 1, in_use.end(), false));
+    if (size_of.size() > std::min(most_regions, free_ids)) {
         warning__report("image_LCh__separate_image_by_region",
                         std::to_string(size_of.size()) +
                             " regions are more than an image can hold as objects");
@@ -282,55 +415,75 @@ std::vector<std::uint16_t> install_regions(LCh_image& image, const LCh_object& s
     for (std::uint32_t r = 0; r < order.size(); ++r)
         rank[order[r]] = r;
 
-    // The runs cut at region borders: piece(region, colour, x, y, length).
-    auto for_each_piece = [&](auto piece) {
-        for (std::uint32_t c = 0; c < raster.colours.size(); ++c) {
-            const region_colour& colour = raster.colours[c];
-            for (std::uint32_t r = 0; r < colour.run_count; ++r) {
-                const LCh_run& run = source.map.runs[colour.first_run + r];
-                if (run.y >= raster.height)
-                    continue;
-                const std::size_t row = std::size_t{run.y} * w;
-                std::uint32_t start = run.x;
-                const std::uint32_t end = std::min<std::uint32_t>(run.x + run.length, w);
-                while (start < end) {
-                    const std::uint32_t region = label[row + start];
-                    std::uint32_t stop = start + 1;
-                    while (stop < end && label[row + stop] == region)
-                        ++stop;
-                    piece(rank[region], c, source.x + start, source.y + run.y, stop - start);
-                    start = stop;
-                }
-            }
-        }
-    };
-    // Counted first, so that each region's pieces take no more memory than they need.
+    // The pieces each region will hold, for the memory to set aside: the stretches of one colour
+    // within a row and the region (as many as the runs cut at region borders when the object's
+    // runs are as long as they can be, as a built object's are). The regions are kept by row
+    // as stretches of one region, the row's stretches from stretch_start[y] on, each from x_of
+    // onwards: small enough to look up where runs of one colour lie all over the object.
     std::vector<std::size_t> piece_count(order.size());
-    for_each_piece([&](std::uint32_t region, std::uint32_t, std::uint32_t, std::uint32_t,
-                       std::uint32_t) { ++piece_count[region]; });
+    std::vector<std::size_t> stretch_start(std::size_t{raster.height} + 1);
+    std::vector<std::uint16_t> x_of;
+    std::vector<std::uint32_t> region_of;
+    for (std::uint32_t y = 0; y < raster.height; ++y) {
+        const std::uint32_t* colour = raster.row(y);
+        const std::uint32_t* region = label.data() + std::size_t{y} * w;
+        stretch_start[y] = x_of.size();
+        for (std::uint32_t x = 0; x < w; ++x) {
+            if (x == 0 || region[x] != region[x - 1]) {
+                x_of.push_back(static_cast<std::uint16_t>(x));
+                region_of.push_back(region[x]);
+            }
+            if (region[x] != no_pixel &&
+                (x == 0 || colour[x] != colour[x - 1] || region[x] != region[x - 1]))
+                ++piece_count[rank[region[x]]];
+        }
+    }
+    stretch_start[raster.height] = x_of.size();
+    // Freed, not only emptied (as `= {}` would do), for the objects about to be built.
+    label = std::vector<std::uint32_t>();
+    raster.index = std::vector<std::uint32_t>();
     // The pieces of each region by colour in colour-map order (hue, chroma, lightness, row,
     // column): the order in which a built object keeps them.
     std::vector<LCh_colour_runs> pieces(order.size());
     std::vector<std::uint32_t> last_colour(order.size(), no_pixel);
     for (std::size_t r = 0; r < pieces.size(); ++r)
         pieces[r].runs.reserve(piece_count[r]);
-    for_each_piece([&](std::uint32_t region, std::uint32_t c, std::uint32_t x, std::uint32_t y,
-                       std::uint32_t length) {
-        LCh_colour_runs& runs = pieces[region];
-        if (last_colour[region] != c) {
-            last_colour[region] = c;
-            runs.colours.push_back(raster.colours[c].kept);
-            runs.first_run.push_back(runs.runs.size());
+    // The runs cut at region borders, in colour-map order.
+    for (std::uint32_t c = 0; c < raster.colours.size(); ++c) {
+        const region_colour& colour = raster.colours[c];
+        for (std::uint32_t r = colour.first_run; r < colour.first_run + colour.run_count; ++r) {
+            const LCh_run& run = source.map.runs[r];
+            if (run.y >= raster.height)
+                continue;
+            const auto first = x_of.begin() + static_cast<std::ptrdiff_t>(stretch_start[run.y]);
+            const auto last = x_of.begin() + static_cast<std::ptrdiff_t>(stretch_start[run.y + 1]);
+            auto stretch = std::ranges::upper_bound(first, last, run.x) - 1;
+            const std::uint32_t end = std::min<std::uint32_t>(run.x + run.length, w);
+            for (std::uint32_t start = run.x, stop = start; start < end; start = stop) {
+                stop = stretch + 1 == last ? end : std::min<std::uint32_t>(end, *(stretch + 1));
+                const std::uint32_t region = rank[region_of[stretch - x_of.begin()]];
+                ++stretch;
+                LCh_colour_runs& runs = pieces[region];
+                if (last_colour[region] != c) {
+                    last_colour[region] = c;
+                    runs.colours.push_back(colour.kept);
+                    runs.first_run.push_back(runs.runs.size());
+                }
+                runs.runs.push_back({static_cast<std::uint16_t>(source.x + start),
+                                     static_cast<std::uint16_t>(source.y + run.y),
+                                     static_cast<std::uint16_t>(stop - start)});
+            }
         }
-        runs.runs.push_back({static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y),
-                             static_cast<std::uint16_t>(length)});
-    });
-    label = {};
+    }
+    x_of = std::vector<std::uint16_t>();
+    region_of = std::vector<std::uint32_t>();
     // Building objects moves the source: nothing of it is used from here on.
     std::vector<std::uint16_t> made;
-    // Built smallest first: each new object goes to the front, so the largest ends up there.
+    // Built smallest first: each new object goes to the front, so the largest ends up
+    // there.
     for (std::size_t r = pieces.size(); r-- > 0;) {
         pieces[r].first_run.push_back(pieces[r].runs.size());
+        image_LCh__claim_object_id(image, in_use, "image_LCh__separate_image_by_region");
         made.push_back(image_LCh__build_object_from_colour_runs(image, pieces[r], illuminant,
                                                                 observer, render_mode));
     }
@@ -360,14 +513,10 @@ std::vector<std::uint16_t> image_LCh__separate_image_by_region(LCh_image& image,
             const LCh_object& source = image_LCh__get_object(image, id);
             progress_range progress("Separating Regions...", source.height + 1u);
             colour_raster raster(source);
-            disjoint_sets sets(raster.index.size());
-            grow_regions(raster, tolerance, sets);
             std::uint32_t count = 0;
-            std::vector<std::uint32_t> label = sets.take_numbers(
-                [&](std::size_t i) { return raster.index[i] == no_pixel; }, count);
+            std::vector<std::uint32_t> label = grow_regions(raster, tolerance, count);
             label = merge_small_regions(raster, std::move(label), count, min_pixels, count);
             progress__step();
-            raster.index = {};
             regions = install_regions(image, image_LCh__get_object(image, id), raster,
                                       std::move(label), count, illuminant, observer, render_mode);
         }

@@ -109,21 +109,10 @@ bool has_pixels(const LCh_object& object) {
     return !object.map.lightnesses.empty() && image_LCh__sum_of_runs(object.map) > 0;
 }
 
-// The id of the next new object: the first id from next_object_id on (wrapping past 65535 to 1)
-// that no object holds, so a new object never takes a live object's id.
+// The id of the next new object, set as next_object_id: one no object holds.
 std::uint16_t claim_object_id(LCh_image& image, const char* function) {
-    std::vector<bool> used(0x10000, false);
-    for (const LCh_object& object : image.objects)
-        used[object.object_id] = true;
-    std::uint32_t id = image.next_object_id == 0 ? 1 : image.next_object_id;
-    for (std::uint32_t tried = 0; tried < 0xFFFF; ++tried) {
-        if (!used[id]) {
-            image.next_object_id = static_cast<std::uint16_t>(id);
-            return static_cast<std::uint16_t>(id);
-        }
-        id = id == 0xFFFF ? 1 : id + 1;
-    }
-    error__report(function, "no object id left: the image holds 65535 objects");
+    std::vector<bool> in_use = image_LCh__object_ids_in_use(image);
+    return image_LCh__claim_object_id(image, in_use, function);
 }
 
 // The object's base colour as CIE LCh under the request's pair, without changing the object: what

@@ -109,4 +109,25 @@ TEST_F(ImageLChRegions, NoisyGradientIsOneObject) {
     EXPECT_EQ(pixel_counts(image, made), (std::vector<std::uint32_t>{1600, 800}));
 }
 
+TEST_F(ImageLChRegions, RegionsTakeIdsNoObjectHolds) {
+    // The id counter points at live objects (as after it wrapped past 65535): the regions must
+    // pass them by rather than take their ids.
+    LCh_image image = image_of(patches());
+    const std::uint16_t source = image.objects.front().object_id;
+    image.next_object_id = source;
+    image.objects.front().object_id = 2;
+    LCh_image other = image_of(patches());
+    other.objects.front().object_id = 3;
+    image.objects.push_back(std::move(other.objects.front()));
+    const std::vector<std::uint16_t> made =
+        image_LCh__separate_image_by_region(image, 10.0f, 5, test_illuminant, test_observer, 5);
+    ASSERT_EQ(made.size(), 6u);
+    std::set<std::uint16_t> ids;
+    for (const LCh_object& object : image.objects)
+        ids.insert(object.object_id);
+    EXPECT_EQ(ids.size(), image.objects.size());
+    for (const std::uint16_t id : made)
+        EXPECT_TRUE(id != 2 && id != 3) << id;
+}
+
 } // namespace
