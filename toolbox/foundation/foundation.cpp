@@ -32,7 +32,9 @@ constexpr bool notice_fits_the_box() {
 static_assert(notice_fits_the_box());
 
 std::string asterisk_line() {
-    return std::string(box_width, '*') + "\n";
+    std::string line(box_width + 1, '*');
+    line.back() = '\n';
+    return line;
 }
 
 // "***", the text centred in 51 characters, "***".
