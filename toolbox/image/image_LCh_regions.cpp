@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <numeric>
 #include <utility>
@@ -207,16 +208,75 @@ void smooth_row(const std::array<const lab_row*, 3>& rows, const near_flags* abo
     }
 }
 
-// The regions as numbers per pixel (no_pixel where there is none), 0, 1, ... in the order of
-// their first pixels, and their count. Touching pixels join when their smoothed colours are
-// within half the tolerance: a gentle slope of colour stays one region, while a step of more
-// than that between two pixels is an edge. Each pixel takes the region of the pixel to its left
-// or above it that it joins; a pixel that joins both ties their regions together.
-std::vector<std::uint32_t> grow_regions(const colour_raster& raster, float tolerance,
-                                        std::uint32_t& count) {
+// The regions row by row as stretches of one region: the stretches of row y are those from
+// first[y] to first[y + 1], each from x[i] to where the next begins (or the row ends), of region
+// region[i] (no_pixel where the object has no pixel). Far smaller than a number per pixel
+// wherever regions are larger than a few pixels.
+struct region_rows {
+    std::uint32_t width = 0, height = 0;
+    std::vector<std::size_t> first;
+    std::vector<std::uint16_t> x;
+    std::vector<std::uint32_t> region;
+
+    region_rows(std::uint32_t w, std::uint32_t h) : width(w), height(h) {
+        first.reserve(std::size_t{h} + 1);
+    }
+    std::uint32_t end_of(std::size_t i, std::uint32_t y) const {
+        return i + 1 < first[y + 1] ? x[i + 1] : width;
+    }
+    // Appends a row given as a region per pixel.
+    void add_row(const std::vector<std::uint32_t>& label) {
+        first.push_back(x.size());
+        for (std::uint32_t i = 0; i < width; ++i)
+            if (i == 0 || label[i] != label[i - 1]) {
+                x.push_back(static_cast<std::uint16_t>(i));
+                region.push_back(label[i]);
+            }
+    }
+    void close() {
+        first.push_back(x.size());
+        x.shrink_to_fit();
+        region.shrink_to_fit();
+    }
+    // Renames every region r to number[r], joining neighbouring stretches that become one.
+    void renumber(const std::vector<std::uint32_t>& number) {
+        std::size_t kept = 0, begin = 0;
+        for (std::uint32_t y = 0; y < height; ++y) {
+            const std::size_t end = first[y + 1];
+            first[y] = kept;
+            for (std::size_t i = begin; i < end; ++i) {
+                const std::uint32_t r = region[i] == no_pixel ? no_pixel : number[region[i]];
+                if (kept == first[y] || region[kept - 1] != r) {
+                    x[kept] = x[i];
+                    region[kept] = r;
+                    ++kept;
+                }
+            }
+            begin = end;
+        }
+        first[height] = kept;
+        x.resize(kept);
+        region.resize(kept);
+    }
+    // Calls visit(y, x_begin, x_end, region) for each stretch of a region.
+    template <typename Visit> void for_each_stretch(Visit visit) const {
+        for (std::uint32_t y = 0; y < height; ++y)
+            for (std::size_t i = first[y]; i < first[y + 1]; ++i)
+                if (region[i] != no_pixel)
+                    visit(y, std::uint32_t{x[i]}, end_of(i, y), region[i]);
+    }
+};
+
+// The regions, numbered 0, 1, ... in the order of their first pixels, and their count. Touching
+// pixels join when their smoothed colours are within half the tolerance: a gentle slope of colour
+// stays one region, while a step of more than that between two pixels is an edge. Each pixel
+// takes the region of the pixel to its left or above it that it joins; a pixel that joins both
+// ties their regions together.
+region_rows grow_regions(const colour_raster& raster, float tolerance, std::uint32_t& count) {
     const std::uint32_t w = raster.width, h = raster.height;
     const float step2 = tolerance * tolerance / 4.0f;
-    std::vector<std::uint32_t> label(raster.index.size(), no_pixel);
+    region_rows regions(w, h);
+    std::vector<std::uint32_t> label(w, no_pixel), up(w, no_pixel);
     disjoint_sets sets;
     // The rows above, at and below the one being labelled, and the flags between them, turned as
     // the rows move down.
@@ -235,36 +295,36 @@ std::vector<std::uint32_t> grow_regions(const colour_raster& raster, float toler
         smooth_row({&rows[up_row], &rows[row], &rows[down_row]}, y > 0 ? &flags[up_flags] : nullptr,
                    flags[row_flags], last ? nullptr : &flags[row_flags], smoothed);
         const std::uint32_t* index = raster.row(y);
-        std::uint32_t* out = label.data() + std::size_t{y} * w;
-        const std::uint32_t* up = y > 0 ? out - w : nullptr;
         for (std::uint32_t x = 0; x < w; ++x) {
-            if (index[x] == no_pixel)
+            if (index[x] == no_pixel) {
+                label[x] = no_pixel;
                 continue;
-            const bool left =
-                x > 0 && out[x - 1] != no_pixel && distance2(smoothed[x - 1], smoothed[x]) <= step2;
+            }
+            const bool left = x > 0 && label[x - 1] != no_pixel &&
+                              distance2(smoothed[x - 1], smoothed[x]) <= step2;
             const bool top =
-                up && up[x] != no_pixel && distance2(previous[x], smoothed[x]) <= step2;
+                y > 0 && up[x] != no_pixel && distance2(previous[x], smoothed[x]) <= step2;
             if (left && top)
-                out[x] = sets.join(out[x - 1], up[x]);
+                label[x] = sets.join(label[x - 1], up[x]);
             else if (left)
-                out[x] = out[x - 1];
+                label[x] = label[x - 1];
             else if (top)
-                out[x] = up[x];
+                label[x] = up[x];
             else
-                out[x] = sets.add();
+                label[x] = sets.add();
         }
+        regions.add_row(label);
+        label.swap(up);
         previous.swap(smoothed);
         up_row = std::exchange(row, std::exchange(down_row, up_row));
         up_flags = std::exchange(row_flags, up_flags);
         flags[row_flags].fill_across(rows[row], step2);
         progress__step();
     }
+    regions.close();
     // A region's first pixel joins nothing before it and so starts the set's smallest label.
-    const std::vector<std::uint32_t> number = sets.take_numbers(count);
-    for (std::uint32_t& l : label)
-        if (l != no_pixel)
-            l = number[l];
-    return label;
+    regions.renumber(sets.take_numbers(count));
+    return regions;
 }
 
 struct region_sum {
@@ -277,24 +337,32 @@ struct region_sum {
 };
 
 // The distinct pairs of touching regions, each as (smaller, larger).
-std::vector<std::uint64_t> touching_regions(const std::vector<std::uint32_t>& label,
-                                            std::uint32_t w, std::uint32_t h) {
+std::vector<std::uint64_t> touching_regions(const region_rows& regions) {
     std::vector<std::uint64_t> pairs;
     auto add = [&](std::uint32_t a, std::uint32_t b) {
         if (a == b || a == no_pixel || b == no_pixel)
             return;
         const std::uint64_t pair = std::uint64_t{std::min(a, b)} << 32 | std::max(a, b);
-        // A border runs along many pixels: the pair just added is the likeliest repeat.
+        // A border runs along many stretches: the pair just added is the likeliest repeat.
         if (pairs.empty() || pairs.back() != pair)
             pairs.push_back(pair);
     };
-    for (std::uint32_t y = 0; y < h; ++y) {
-        const std::uint32_t* row = label.data() + std::size_t{y} * w;
-        for (std::uint32_t x = 0; x < w; ++x) {
-            if (x + 1 < w)
-                add(row[x], row[x + 1]);
-            if (y + 1 < h)
-                add(row[x], row[x + w]);
+    for (std::uint32_t y = 0; y < regions.height; ++y) {
+        const std::size_t end = regions.first[y + 1];
+        for (std::size_t i = regions.first[y]; i + 1 < end; ++i)
+            add(regions.region[i], regions.region[i + 1]);
+        if (y + 1 == regions.height)
+            continue;
+        // The stretches of this row against those of the next, where they overlap.
+        std::size_t i = regions.first[y], j = end;
+        const std::size_t below_end = regions.first[y + 2];
+        while (i < end && j < below_end) {
+            add(regions.region[i], regions.region[j]);
+            const std::uint32_t i_end = regions.end_of(i, y), j_end = regions.end_of(j, y + 1);
+            if (i_end <= j_end)
+                ++i;
+            if (j_end <= i_end)
+                ++j;
         }
     }
     std::ranges::sort(pairs);
@@ -304,31 +372,27 @@ std::vector<std::uint64_t> touching_regions(const std::vector<std::uint32_t>& la
 }
 
 // Regions below the minimum join their closest touching region, smallest first, until every
-// region is large enough or has no neighbour left; answers each pixel's final region, numbered
-// from 0 in the order of their first pixels, and their count.
-std::vector<std::uint32_t> merge_small_regions(const colour_raster& raster,
-                                               std::vector<std::uint32_t> label,
-                                               std::uint32_t count, std::uint32_t min_pixels,
-                                               std::uint32_t& final_count) {
-    const std::uint32_t w = raster.width, h = raster.height;
+// region is large enough or has no neighbour left; the regions are then renumbered from 0 in the
+// order of their first pixels, and their count is answered.
+std::uint32_t merge_small_regions(const colour_raster& raster, region_rows& regions,
+                                  std::uint32_t count, std::uint32_t min_pixels) {
     std::vector<region_sum> sums(count);
-    for (const std::uint32_t l : label)
-        if (l != no_pixel)
-            ++sums[l].pixels;
-    if (std::ranges::all_of(sums, [&](const region_sum& s) { return s.pixels >= min_pixels; })) {
-        final_count = count;
-        return label;
-    }
-    for (std::size_t i = 0; i < label.size(); ++i) {
-        if (label[i] == no_pixel)
-            continue;
-        region_sum& s = sums[label[i]];
-        const Lab& lab = raster.labs[raster.index[i]];
-        s.L += lab[0];
-        s.a += lab[1];
-        s.b += lab[2];
-    }
-    std::vector<std::uint64_t> pairs = touching_regions(label, w, h);
+    regions.for_each_stretch([&](std::uint32_t, std::uint32_t begin, std::uint32_t end,
+                                 std::uint32_t r) { sums[r].pixels += end - begin; });
+    if (std::ranges::all_of(sums, [&](const region_sum& s) { return s.pixels >= min_pixels; }))
+        return count;
+    regions.for_each_stretch(
+        [&](std::uint32_t y, std::uint32_t begin, std::uint32_t end, std::uint32_t r) {
+            region_sum& s = sums[r];
+            const std::uint32_t* index = raster.row(y);
+            for (std::uint32_t x = begin; x < end; ++x) {
+                const Lab& lab = raster.labs[index[x]];
+                s.L += lab[0];
+                s.a += lab[1];
+                s.b += lab[2];
+            }
+        });
+    std::vector<std::uint64_t> pairs = touching_regions(regions);
     disjoint_sets sets(count);
     std::vector<std::uint32_t> best(count, no_pixel);
     std::vector<float> best_distance(count);
@@ -380,23 +444,47 @@ std::vector<std::uint32_t> merge_small_regions(const colour_raster& raster,
             merged = true;
         }
     }
-    const std::vector<std::uint32_t> final_label = sets.take_numbers(final_count);
-    for (std::uint32_t& l : label)
-        if (l != no_pixel)
-            l = final_label[l];
-    return label;
+    std::uint32_t final_count = 0;
+    regions.renumber(sets.take_numbers(final_count));
+    return final_count;
 }
+
+// The image's objects are kept in a list with the newest first. Built one by one, thousands of
+// new objects would each move every object already there; they are built with the image's
+// objects set aside (put back also when a build fails), and join them in one move.
+class object_batch {
+public:
+    explicit object_batch(LCh_image& image) : image_(image), set_aside_(std::move(image.objects)) {
+        image.objects.clear();
+    }
+    ~object_batch() {
+        std::ranges::reverse(built_);
+        std::move(set_aside_.begin(), set_aside_.end(), std::back_inserter(built_));
+        image_.objects = std::move(built_);
+    }
+    object_batch(const object_batch&) = delete;
+    object_batch& operator=(const object_batch&) = delete;
+
+    // The newest object, built into the image's empty list, is taken from it.
+    void take_built() {
+        built_.push_back(std::move(image_.objects.front()));
+        image_.objects.clear();
+    }
+
+private:
+    LCh_image& image_;
+    std::vector<LCh_object> set_aside_;
+    std::vector<LCh_object> built_;
+};
 
 // One new object per region, built from the object's runs cut at the region borders.
 std::vector<std::uint16_t> install_regions(LCh_image& image, const LCh_object& source,
-                                           colour_raster& raster, std::vector<std::uint32_t> label,
+                                           colour_raster& raster, region_rows regions,
                                            std::uint32_t count, std::uint32_t illuminant,
                                            std::uint32_t observer, std::uint32_t render_mode) {
-    const std::uint32_t w = raster.width;
     std::vector<std::uint64_t> size_of(count);
-    for (const std::uint32_t l : label)
-        if (l != no_pixel)
-            ++size_of[l];
+    regions.for_each_stretch([&](std::uint32_t, std::uint32_t begin, std::uint32_t end,
+                                 std::uint32_t r) { size_of[r] += end - begin; });
     // Each region takes an id that no object holds.
     std::vector<bool> in_use = image_LCh__object_ids_in_use(image);
     const auto free_ids =
@@ -417,30 +505,17 @@ std::vector<std::uint16_t> install_regions(LCh_image& image, const LCh_object& s
 
     // The pieces each region will hold, for the memory to set aside: the stretches of one colour
     // within a row and the region (as many as the runs cut at region borders when the object's
-    // runs are as long as they can be, as a built object's are). The regions are kept by row
-    // as stretches of one region, the row's stretches from stretch_start[y] on, each from x_of
-    // onwards: small enough to look up where runs of one colour lie all over the object.
+    // runs are as long as they can be, as a built object's are).
     std::vector<std::size_t> piece_count(order.size());
-    std::vector<std::size_t> stretch_start(std::size_t{raster.height} + 1);
-    std::vector<std::uint16_t> x_of;
-    std::vector<std::uint32_t> region_of;
-    for (std::uint32_t y = 0; y < raster.height; ++y) {
-        const std::uint32_t* colour = raster.row(y);
-        const std::uint32_t* region = label.data() + std::size_t{y} * w;
-        stretch_start[y] = x_of.size();
-        for (std::uint32_t x = 0; x < w; ++x) {
-            if (x == 0 || region[x] != region[x - 1]) {
-                x_of.push_back(static_cast<std::uint16_t>(x));
-                region_of.push_back(region[x]);
-            }
-            if (region[x] != no_pixel &&
-                (x == 0 || colour[x] != colour[x - 1] || region[x] != region[x - 1]))
-                ++piece_count[rank[region[x]]];
-        }
-    }
-    stretch_start[raster.height] = x_of.size();
+    regions.for_each_stretch(
+        [&](std::uint32_t y, std::uint32_t begin, std::uint32_t end, std::uint32_t r) {
+            const std::uint32_t* colour = raster.row(y);
+            std::size_t pieces = 1;
+            for (std::uint32_t x = begin + 1; x < end; ++x)
+                pieces += colour[x] != colour[x - 1];
+            piece_count[rank[r]] += pieces;
+        });
     // Freed, not only emptied (as `= {}` would do), for the objects about to be built.
-    label = std::vector<std::uint32_t>();
     raster.index = std::vector<std::uint32_t>();
     // The pieces of each region by colour in colour-map order (hue, chroma, lightness, row,
     // column): the order in which a built object keeps them.
@@ -448,20 +523,24 @@ std::vector<std::uint16_t> install_regions(LCh_image& image, const LCh_object& s
     std::vector<std::uint32_t> last_colour(order.size(), no_pixel);
     for (std::size_t r = 0; r < pieces.size(); ++r)
         pieces[r].runs.reserve(piece_count[r]);
-    // The runs cut at region borders, in colour-map order.
+    // The runs cut at region borders, in colour-map order; the stretches of a run's row are found
+    // by halving.
+    const std::uint32_t w = raster.width;
     for (std::uint32_t c = 0; c < raster.colours.size(); ++c) {
         const region_colour& colour = raster.colours[c];
         for (std::uint32_t r = colour.first_run; r < colour.first_run + colour.run_count; ++r) {
             const LCh_run& run = source.map.runs[r];
             if (run.y >= raster.height)
                 continue;
-            const auto first = x_of.begin() + static_cast<std::ptrdiff_t>(stretch_start[run.y]);
-            const auto last = x_of.begin() + static_cast<std::ptrdiff_t>(stretch_start[run.y + 1]);
+            const auto first =
+                regions.x.begin() + static_cast<std::ptrdiff_t>(regions.first[run.y]);
+            const auto last =
+                regions.x.begin() + static_cast<std::ptrdiff_t>(regions.first[run.y + 1]);
             auto stretch = std::ranges::upper_bound(first, last, run.x) - 1;
             const std::uint32_t end = std::min<std::uint32_t>(run.x + run.length, w);
             for (std::uint32_t start = run.x, stop = start; start < end; start = stop) {
                 stop = stretch + 1 == last ? end : std::min<std::uint32_t>(end, *(stretch + 1));
-                const std::uint32_t region = rank[region_of[stretch - x_of.begin()]];
+                const std::uint32_t region = rank[regions.region[stretch - regions.x.begin()]];
                 ++stretch;
                 LCh_colour_runs& runs = pieces[region];
                 if (last_colour[region] != c) {
@@ -475,17 +554,17 @@ std::vector<std::uint16_t> install_regions(LCh_image& image, const LCh_object& s
             }
         }
     }
-    x_of = std::vector<std::uint16_t>();
-    region_of = std::vector<std::uint32_t>();
+    regions = region_rows(0, 0);
     // Building objects moves the source: nothing of it is used from here on.
     std::vector<std::uint16_t> made;
-    // Built smallest first: each new object goes to the front, so the largest ends up
-    // there.
+    object_batch batch(image);
+    // Built smallest first, each new object before the others, so the largest ends up first.
     for (std::size_t r = pieces.size(); r-- > 0;) {
         pieces[r].first_run.push_back(pieces[r].runs.size());
         image_LCh__claim_object_id(image, in_use, "image_LCh__separate_image_by_region");
         made.push_back(image_LCh__build_object_from_colour_runs(image, pieces[r], illuminant,
                                                                 observer, render_mode));
+        batch.take_built();
     }
     std::ranges::reverse(made);
     return made;
@@ -514,11 +593,11 @@ std::vector<std::uint16_t> image_LCh__separate_image_by_region(LCh_image& image,
             progress_range progress("Separating Regions...", source.height + 1u);
             colour_raster raster(source);
             std::uint32_t count = 0;
-            std::vector<std::uint32_t> label = grow_regions(raster, tolerance, count);
-            label = merge_small_regions(raster, std::move(label), count, min_pixels, count);
+            region_rows found = grow_regions(raster, tolerance, count);
+            count = merge_small_regions(raster, found, count, min_pixels);
             progress__step();
             regions = install_regions(image, image_LCh__get_object(image, id), raster,
-                                      std::move(label), count, illuminant, observer, render_mode);
+                                      std::move(found), count, illuminant, observer, render_mode);
         }
         if (regions.empty())
             continue;
