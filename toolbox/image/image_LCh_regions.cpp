@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -336,8 +337,36 @@ struct region_sum {
     }
 };
 
-// The distinct pairs of touching regions, each as (smaller, larger).
-std::vector<std::uint64_t> touching_regions(const region_rows& regions) {
+// Pairs of regions (smaller << 32 | larger) of fewer than 2^bits regions in ascending order, by
+// their digits from the lowest: a few passes over the pairs instead of a comparison sort of
+// millions. `spare` is room of the same size, kept between calls.
+void sort_pairs(std::vector<std::uint64_t>& pairs, std::vector<std::uint64_t>& spare,
+                unsigned bits) {
+    constexpr unsigned digit_bits = 11;
+    constexpr std::size_t digits = std::size_t{1} << digit_bits;
+    if (pairs.size() < 4096) {
+        std::ranges::sort(pairs);
+        return;
+    }
+    spare.resize(pairs.size());
+    std::vector<std::size_t> place(digits);
+    for (const unsigned half : {0u, 32u})
+        for (unsigned shift = half; shift < half + bits; shift += digit_bits) {
+            std::ranges::fill(place, 0);
+            for (const std::uint64_t pair : pairs)
+                ++place[(pair >> shift) & (digits - 1)];
+            std::size_t next = 0;
+            for (std::size_t& p : place)
+                next += std::exchange(p, next);
+            for (const std::uint64_t pair : pairs)
+                spare[place[(pair >> shift) & (digits - 1)]++] = pair;
+            pairs.swap(spare);
+        }
+}
+
+// The distinct pairs of touching regions, each as (smaller, larger), of `count` regions.
+std::vector<std::uint64_t> touching_regions(const region_rows& regions, std::uint32_t count,
+                                            std::vector<std::uint64_t>& spare) {
     std::vector<std::uint64_t> pairs;
     auto add = [&](std::uint32_t a, std::uint32_t b) {
         if (a == b || a == no_pixel || b == no_pixel)
@@ -365,9 +394,8 @@ std::vector<std::uint64_t> touching_regions(const region_rows& regions) {
                 ++j;
         }
     }
-    std::ranges::sort(pairs);
+    sort_pairs(pairs, spare, static_cast<unsigned>(std::bit_width(count)));
     pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
-    pairs.shrink_to_fit();
     return pairs;
 }
 
@@ -392,21 +420,28 @@ std::uint32_t merge_small_regions(const colour_raster& raster, region_rows& regi
                 s.b += lab[2];
             }
         });
-    std::vector<std::uint64_t> pairs = touching_regions(regions);
+    std::vector<std::uint64_t> spare;
+    std::vector<std::uint64_t> pairs = touching_regions(regions, count, spare);
+    const auto bits = static_cast<unsigned>(std::bit_width(count));
     disjoint_sets sets(count);
     std::vector<std::uint32_t> best(count, no_pixel);
     std::vector<float> best_distance(count);
+    std::vector<Lab> mean(count);
+    std::vector<std::uint32_t> small, by_size;
     for (bool merged = true; merged;) {
         merged = false;
         std::fill(best.begin(), best.end(), no_pixel);
-        auto consider = [&](std::uint32_t small, std::uint32_t other) {
-            if (sums[small].pixels >= min_pixels)
+        for (std::uint32_t r = 0; r < count; ++r)
+            if (sets.find(r) == r)
+                mean[r] = sums[r].mean();
+        auto consider = [&](std::uint32_t small_region, std::uint32_t other) {
+            if (sums[small_region].pixels >= min_pixels)
                 return;
-            const float d = distance2(sums[small].mean(), sums[other].mean());
-            if (best[small] == no_pixel || d < best_distance[small] ||
-                (d == best_distance[small] && other < best[small])) {
-                best[small] = other;
-                best_distance[small] = d;
+            const float d = distance2(mean[small_region], mean[other]);
+            if (best[small_region] == no_pixel || d < best_distance[small_region] ||
+                (d == best_distance[small_region] && other < best[small_region])) {
+                best[small_region] = other;
+                best_distance[small_region] = d;
             }
         };
         // The pairs between the regions as they now stand; pairs inside one region go.
@@ -421,16 +456,31 @@ std::uint32_t merge_small_regions(const colour_raster& raster, region_rows& regi
             consider(b, a);
         }
         pairs.resize(kept);
-        std::ranges::sort(pairs);
+        sort_pairs(pairs, spare, bits);
         pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
-        // Smallest first, so that a small region joins a large one rather than the reverse.
-        std::vector<std::uint32_t> small;
+        // Smallest first, so that a small region joins a large one rather than the reverse; of
+        // equal size, the first numbered first. Sizes lie below the minimum: where there are
+        // fewer sizes than regions, they are counted out.
+        small.clear();
         for (std::uint32_t r = 0; r < count; ++r)
             if (best[r] != no_pixel)
                 small.push_back(r);
-        std::ranges::sort(small, [&](std::uint32_t p, std::uint32_t q) {
-            return sums[p].pixels != sums[q].pixels ? sums[p].pixels < sums[q].pixels : p < q;
-        });
+        if (min_pixels <= small.size()) {
+            std::vector<std::size_t> place(min_pixels);
+            for (const std::uint32_t r : small)
+                ++place[sums[r].pixels];
+            std::size_t next = 0;
+            for (std::size_t& p : place)
+                next += std::exchange(p, next);
+            by_size.resize(small.size());
+            for (const std::uint32_t r : small)
+                by_size[place[sums[r].pixels]++] = r;
+            small.swap(by_size);
+        } else {
+            std::ranges::sort(small, [&](std::uint32_t p, std::uint32_t q) {
+                return sums[p].pixels != sums[q].pixels ? sums[p].pixels < sums[q].pixels : p < q;
+            });
+        }
         for (const std::uint32_t r : small) {
             const std::uint32_t a = sets.find(r), b = sets.find(best[r]);
             if (a == b || sums[a].pixels >= min_pixels)

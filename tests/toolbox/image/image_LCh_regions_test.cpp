@@ -131,3 +131,20 @@ TEST_F(ImageLChRegions, RegionsTakeIdsNoObjectHolds) {
 }
 
 } // namespace
+
+TEST_F(ImageLChRegions, ThousandsOfSpecksJoinTheRegionAroundThem) {
+    // A wall on the left half and blue on the right, with 5000 one-pixel red specks, none
+    // touching another or both halves: each speck is a region of its own that must join its half.
+    picture p{300, 150, {}};
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 300; ++x)
+            p.pixels.push_back(x % 3 == 1 && y % 3 == 1 ? colour_coordinates{50.0f, 70.0f, 0.6f}
+                               : x < 150                ? wall
+                                                        : blue);
+    LCh_image image = image_of(p);
+    const std::vector<std::uint16_t> made =
+        image_LCh__separate_image_by_region(image, 10.0f, 4, test_illuminant, test_observer, 5);
+    EXPECT_EQ(pixel_counts(image, made), (std::vector<std::uint32_t>{22500, 22500}));
+    for (const std::uint16_t id : made)
+        EXPECT_EQ(image_LCh__object_colour_count(image, id), 2u) << id;
+}
