@@ -118,21 +118,35 @@ struct colour_raster {
     }
 };
 
-// The Lab values of a row of the raster, and whether each pixel is there.
+// The Lab values of a row of the raster, each coordinate apart so that the per-pixel passes
+// below run over whole rows at once, and whether each pixel is there (where it is not, the
+// values are stale but finite and every use of them is masked).
 struct lab_row {
-    std::vector<Lab> lab;
+    std::vector<float> L, a, b;
     std::vector<std::uint8_t> present;
 
-    explicit lab_row(std::uint32_t width) : lab(width), present(width) {}
+    explicit lab_row(std::uint32_t width) : L(width), a(width), b(width), present(width) {}
     void fill(const colour_raster& raster, std::uint32_t y) {
         const std::uint32_t* index = raster.row(y);
         for (std::uint32_t x = 0; x < raster.width; ++x) {
             present[x] = index[x] != no_pixel;
-            if (present[x])
-                lab[x] = raster.labs[index[x]];
+            if (present[x]) {
+                const Lab& lab = raster.labs[index[x]];
+                L[x] = lab[0];
+                a[x] = lab[1];
+                b[x] = lab[2];
+            }
         }
     }
 };
+
+// Whether pixel i of row p and pixel j of row q are both there and within a tolerance.
+inline std::uint8_t near(const lab_row& p, std::uint32_t i, const lab_row& q, std::uint32_t j,
+                         float tolerance2) {
+    const float dL = p.L[i] - q.L[j], da = p.a[i] - q.a[j], db = p.b[i] - q.b[j];
+    return static_cast<std::uint8_t>(p.present[i] & q.present[j] &
+                                     (dL * dL + da * da + db * db <= tolerance2));
+}
 
 // Whether neighbouring pixels lie within a tolerance of each other, each pair found once: along
 // a row (x and x + 1), and between a row and the next (x and x below; x and x + 1 below; x + 1
@@ -143,70 +157,79 @@ struct near_flags {
     explicit near_flags(std::uint32_t width)
         : across(width), down(width), down_right(width), down_left(width) {}
 
-    static bool near(const lab_row& a, std::uint32_t i, const lab_row& b, std::uint32_t j,
-                     float tolerance2) {
-        return a.present[i] && b.present[j] && distance2(a.lab[i], b.lab[j]) <= tolerance2;
-    }
     void fill_across(const lab_row& row, float tolerance2) {
-        const auto w = static_cast<std::uint32_t>(row.lab.size());
+        const auto w = static_cast<std::uint32_t>(row.L.size());
         for (std::uint32_t x = 0; x + 1 < w; ++x)
             across[x] = near(row, x, row, x + 1, tolerance2);
     }
     void fill_down(const lab_row& row, const lab_row& below, float tolerance2) {
-        const auto w = static_cast<std::uint32_t>(row.lab.size());
-        for (std::uint32_t x = 0; x < w; ++x) {
+        const auto w = static_cast<std::uint32_t>(row.L.size());
+        for (std::uint32_t x = 0; x < w; ++x)
             down[x] = near(row, x, below, x, tolerance2);
-            if (x + 1 < w) {
-                down_right[x] = near(row, x, below, x + 1, tolerance2);
-                down_left[x] = near(row, x + 1, below, x, tolerance2);
-            }
+        for (std::uint32_t x = 0; x + 1 < w; ++x) {
+            down_right[x] = near(row, x, below, x + 1, tolerance2);
+            down_left[x] = near(row, x + 1, below, x, tolerance2);
         }
     }
+};
+
+// The smoothed colours of a row, each coordinate apart.
+struct smoothed_row {
+    std::vector<float> L, a, b;
+    explicit smoothed_row(std::uint32_t width) : L(width), a(width), b(width) {}
 };
 
 // The 3 x 3 mean of each of a row's pixels over the neighbours within the tolerance of it, taken
 // row by row and left to right: noise is evened out, edges are not. `above` holds the flags
 // between the row above and this one (null on the first row), `here` those of this row and
-// between it and the next, which there is when `below`.
+// between it and the next, which there is when `below`. Neighbours out of reach add nothing (a
+// zero), so that every pixel takes the same steps, in the same order, whichever it has.
 void smooth_row(const std::array<const lab_row*, 3>& rows, const near_flags* above,
-                const near_flags& here, bool below, std::vector<Lab>& out) {
+                const near_flags& here, bool below, smoothed_row& out) {
+    const lab_row& up = *rows[0];
     const lab_row& centre = *rows[1];
-    const auto w = static_cast<std::uint32_t>(centre.lab.size());
-    for (std::uint32_t x = 0; x < w; ++x) {
-        if (!centre.present[x])
-            continue;
-        Lab sum{0.0f, 0.0f, 0.0f};
-        int count = 0;
-        auto add = [&](const Lab& other) {
-            for (int k = 0; k < 3; ++k)
-                sum[k] += other[k];
-            ++count;
+    const lab_row& down = *rows[2];
+    const auto w = static_cast<std::uint32_t>(centre.L.size());
+    // Each coordinate over the row: the sum of the pixel and its neighbours in reach, in the
+    // order up left, up, up right, left, the pixel, right, down left, down, down right. The
+    // pixels between the first and the last have both sides, which lets the loop over them run
+    // on several pixels at once.
+    auto smooth = [&](const std::vector<float> lab_row::*coordinate, std::vector<float>& result) {
+        const float* u = (up.*coordinate).data();
+        const float* c = (centre.*coordinate).data();
+        const float* d = (down.*coordinate).data();
+        auto pixel = [&](std::uint32_t x, bool has_left, bool has_right) {
+            const std::uint32_t l = has_left ? x - 1 : x, r = has_right ? x + 1 : x;
+            float sum = 0.0f;
+            int count = 0;
+            auto add = [&](bool in_reach, float value) {
+                sum += in_reach ? value : 0.0f;
+                count += in_reach ? 1 : 0;
+            };
+            if (above) {
+                add(has_left && above->down_right[l], u[l]);
+                add(above->down[x], u[x]);
+                add(has_right && above->down_left[x], u[r]);
+            }
+            add(has_left && here.across[l], c[l]);
+            add(true, c[x]);
+            add(has_right && here.across[x], c[r]);
+            if (below) {
+                add(has_left && here.down_left[l], d[l]);
+                add(here.down[x], d[x]);
+                add(has_right && here.down_right[x], d[r]);
+            }
+            result[x] = sum / static_cast<float>(count);
         };
-        if (above) {
-            const lab_row& up = *rows[0];
-            if (x > 0 && above->down_right[x - 1])
-                add(up.lab[x - 1]);
-            if (above->down[x])
-                add(up.lab[x]);
-            if (x + 1 < w && above->down_left[x])
-                add(up.lab[x + 1]);
-        }
-        if (x > 0 && here.across[x - 1])
-            add(centre.lab[x - 1]);
-        add(centre.lab[x]);
-        if (x + 1 < w && here.across[x])
-            add(centre.lab[x + 1]);
-        if (below) {
-            const lab_row& down = *rows[2];
-            if (x > 0 && here.down_left[x - 1])
-                add(down.lab[x - 1]);
-            if (here.down[x])
-                add(down.lab[x]);
-            if (x + 1 < w && here.down_right[x])
-                add(down.lab[x + 1]);
-        }
-        out[x] = {sum[0] / count, sum[1] / count, sum[2] / count};
-    }
+        pixel(0, false, w > 1);
+        for (std::uint32_t x = 1; x + 1 < w; ++x)
+            pixel(x, true, true);
+        if (w > 1)
+            pixel(w - 1, true, false);
+    };
+    smooth(&lab_row::L, out.L);
+    smooth(&lab_row::a, out.a);
+    smooth(&lab_row::b, out.b);
 }
 
 // The regions row by row as stretches of one region: the stretches of row y are those from
@@ -286,7 +309,14 @@ region_rows grow_regions(const colour_raster& raster, float tolerance, std::uint
     std::size_t up_row = 2, row = 0, down_row = 1, up_flags = 1, row_flags = 0;
     rows[row].fill(raster, 0);
     flags[row_flags].fill_across(rows[row], step2);
-    std::vector<Lab> smoothed(w), previous(w);
+    smoothed_row smoothed(w), previous(w);
+    // Whether each pixel's smoothed colour is within the step of its left and upper neighbour's.
+    std::vector<std::uint8_t> joins_left(w), joins_up(w);
+    auto within_step = [&](const smoothed_row& p, std::uint32_t i, const smoothed_row& q,
+                           std::uint32_t j) {
+        const float dL = p.L[i] - q.L[j], da = p.a[i] - q.a[j], db = p.b[i] - q.b[j];
+        return static_cast<std::uint8_t>(dL * dL + da * da + db * db <= step2);
+    };
     for (std::uint32_t y = 0; y < h; ++y) {
         const bool last = y + 1 == h;
         if (!last) {
@@ -295,16 +325,18 @@ region_rows grow_regions(const colour_raster& raster, float tolerance, std::uint
         }
         smooth_row({&rows[up_row], &rows[row], &rows[down_row]}, y > 0 ? &flags[up_flags] : nullptr,
                    flags[row_flags], last ? nullptr : &flags[row_flags], smoothed);
+        for (std::uint32_t x = 1; x < w; ++x)
+            joins_left[x] = within_step(smoothed, x - 1, smoothed, x);
+        for (std::uint32_t x = 0; x < w; ++x)
+            joins_up[x] = within_step(previous, x, smoothed, x);
         const std::uint32_t* index = raster.row(y);
         for (std::uint32_t x = 0; x < w; ++x) {
             if (index[x] == no_pixel) {
                 label[x] = no_pixel;
                 continue;
             }
-            const bool left = x > 0 && label[x - 1] != no_pixel &&
-                              distance2(smoothed[x - 1], smoothed[x]) <= step2;
-            const bool top =
-                y > 0 && up[x] != no_pixel && distance2(previous[x], smoothed[x]) <= step2;
+            const bool left = x > 0 && label[x - 1] != no_pixel && joins_left[x];
+            const bool top = y > 0 && up[x] != no_pixel && joins_up[x];
             if (left && top)
                 label[x] = sets.join(label[x - 1], up[x]);
             else if (left)
@@ -316,7 +348,7 @@ region_rows grow_regions(const colour_raster& raster, float tolerance, std::uint
         }
         regions.add_row(label);
         label.swap(up);
-        previous.swap(smoothed);
+        std::swap(previous, smoothed);
         up_row = std::exchange(row, std::exchange(down_row, up_row));
         up_flags = std::exchange(row_flags, up_flags);
         flags[row_flags].fill_across(rows[row], step2);

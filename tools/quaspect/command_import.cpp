@@ -112,6 +112,7 @@ int command__import(const tool_options& options, const import_request& request) 
         }
         // The pixels live on in the LCh image; the separation needs the memory more.
         photo.generic.pixels = std::vector<std::uint8_t>();
+        source.included = std::vector<std::uint8_t>();
         const std::uint32_t colours = image->objects.front().statistics.colour_count;
         const std::uint32_t min_pixels = request.min_pixels > 0
                                              ? request.min_pixels
