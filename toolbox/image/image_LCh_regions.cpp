@@ -2,6 +2,7 @@
 
 #include "toolbox/colour/translate.h"
 #include "toolbox/foundation/error.h"
+#include "toolbox/foundation/huge_page_memory.h"
 #include "toolbox/foundation/progress.h"
 #include "toolbox/image/LCh_pixel_list.h"
 #include "toolbox/image/image_LCh_build.h"
@@ -82,7 +83,7 @@ struct colour_raster {
     std::uint32_t width = 0, height = 0;
     std::vector<region_colour> colours;
     std::vector<Lab> labs;
-    std::vector<std::uint32_t> index;
+    std::vector<std::uint32_t, huge_page_allocator<std::uint32_t>> index;
 
     explicit colour_raster(const LCh_object& object) : width(object.width), height(object.height) {
         const colour_coordinates& base = object.base_LCh.coordinates;
@@ -598,7 +599,7 @@ std::vector<std::uint16_t> install_regions(LCh_image& image, const LCh_object& s
             piece_count[rank[r]] += pieces;
         });
     // Freed, not only emptied (as `= {}` would do), for the objects about to be built.
-    raster.index = std::vector<std::uint32_t>();
+    raster.index = decltype(raster.index)();
     // The pieces of each region by colour in colour-map order (hue, chroma, lightness, row,
     // column): the order in which a built object keeps them.
     std::vector<LCh_colour_runs> pieces(order.size());
