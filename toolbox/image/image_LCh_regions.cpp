@@ -141,12 +141,24 @@ struct lab_row {
     }
 };
 
-// Whether pixel i of row p and pixel j of row q are both there and within a tolerance.
-inline std::uint8_t near(const lab_row& p, std::uint32_t i, const lab_row& q, std::uint32_t j,
-                         float tolerance2) {
-    const float dL = p.L[i] - q.L[j], da = p.a[i] - q.a[j], db = p.b[i] - q.b[j];
-    return static_cast<std::uint8_t>(p.present[i] & q.present[j] &
-                                     (dL * dL + da * da + db * db <= tolerance2));
+// out[x], for x below `count`: whether pixel x + p_first of row p and pixel x + q_first of row q
+// are both there and within a tolerance of each other. The flags are bytes, which could alias
+// anything; the pointers say they do not, so that the loop runs on several pixels at once.
+void fill_near(std::uint8_t* __restrict out, const lab_row& p, std::uint32_t p_first,
+               const lab_row& q, std::uint32_t q_first, std::uint32_t count, float tolerance2) {
+    const float* __restrict pL = p.L.data() + p_first;
+    const float* __restrict pa = p.a.data() + p_first;
+    const float* __restrict pb = p.b.data() + p_first;
+    const std::uint8_t* __restrict p_present = p.present.data() + p_first;
+    const float* __restrict qL = q.L.data() + q_first;
+    const float* __restrict qa = q.a.data() + q_first;
+    const float* __restrict qb = q.b.data() + q_first;
+    const std::uint8_t* __restrict q_present = q.present.data() + q_first;
+    for (std::uint32_t x = 0; x < count; ++x) {
+        const float dL = pL[x] - qL[x], da = pa[x] - qa[x], db = pb[x] - qb[x];
+        out[x] = static_cast<std::uint8_t>(p_present[x] & q_present[x] &
+                                           (dL * dL + da * da + db * db <= tolerance2));
+    }
 }
 
 // Whether neighbouring pixels lie within a tolerance of each other, each pair found once: along
@@ -160,16 +172,15 @@ struct near_flags {
 
     void fill_across(const lab_row& row, float tolerance2) {
         const auto w = static_cast<std::uint32_t>(row.L.size());
-        for (std::uint32_t x = 0; x + 1 < w; ++x)
-            across[x] = near(row, x, row, x + 1, tolerance2);
+        if (w > 1)
+            fill_near(across.data(), row, 0, row, 1, w - 1, tolerance2);
     }
     void fill_down(const lab_row& row, const lab_row& below, float tolerance2) {
         const auto w = static_cast<std::uint32_t>(row.L.size());
-        for (std::uint32_t x = 0; x < w; ++x)
-            down[x] = near(row, x, below, x, tolerance2);
-        for (std::uint32_t x = 0; x + 1 < w; ++x) {
-            down_right[x] = near(row, x, below, x + 1, tolerance2);
-            down_left[x] = near(row, x + 1, below, x, tolerance2);
+        fill_near(down.data(), row, 0, below, 0, w, tolerance2);
+        if (w > 1) {
+            fill_near(down_right.data(), row, 0, below, 1, w - 1, tolerance2);
+            fill_near(down_left.data(), row, 1, below, 0, w - 1, tolerance2);
         }
     }
 };
