@@ -2,7 +2,7 @@
 
 #include "toolbox/colour/translate.h"
 #include "toolbox/foundation/error.h"
-#include "toolbox/foundation/huge_page_memory.h"
+#include "toolbox/foundation/memory.h"
 #include "toolbox/foundation/progress.h"
 #include "toolbox/image/LCh_pixel_list.h"
 #include "toolbox/image/image_LCh_build.h"
@@ -83,12 +83,15 @@ struct colour_raster {
     std::uint32_t width = 0, height = 0;
     std::vector<region_colour> colours;
     std::vector<Lab> labs;
-    std::vector<std::uint32_t, huge_page_allocator<std::uint32_t>> index;
+    std::vector<std::uint32_t> index;
 
     explicit colour_raster(const LCh_object& object) : width(object.width), height(object.height) {
         const colour_coordinates& base = object.base_LCh.coordinates;
         const LCh_colour_map& map = object.map;
-        index.assign(std::size_t{width} * height, no_pixel);
+        const std::size_t pixels = std::size_t{width} * height;
+        index.reserve(pixels);
+        memory__prefer_huge_pages(index.data(), pixels * sizeof(std::uint32_t));
+        index.assign(pixels, no_pixel);
         colours.reserve(map.lightnesses.size());
         labs.reserve(map.lightnesses.size());
         for (const LCh_hue_entry& hue : map.hues)
@@ -610,13 +613,15 @@ std::vector<std::uint16_t> install_regions(LCh_image& image, const LCh_object& s
             piece_count[rank[r]] += pieces;
         });
     // Freed, not only emptied (as `= {}` would do), for the objects about to be built.
-    raster.index = decltype(raster.index)();
+    raster.index = std::vector<std::uint32_t>();
     // The pieces of each region by colour in colour-map order (hue, chroma, lightness, row,
     // column): the order in which a built object keeps them.
     std::vector<LCh_colour_runs> pieces(order.size());
     std::vector<std::uint32_t> last_colour(order.size(), no_pixel);
-    for (std::size_t r = 0; r < pieces.size(); ++r)
+    for (std::size_t r = 0; r < pieces.size(); ++r) {
         pieces[r].runs.reserve(piece_count[r]);
+        memory__prefer_huge_pages(pieces[r].runs.data(), piece_count[r] * sizeof(LCh_run));
+    }
     // The runs cut at region borders, in colour-map order; the stretches of a run's row are found
     // by halving.
     const std::uint32_t w = raster.width;
