@@ -194,6 +194,54 @@ struct smoothed_row {
     explicit smoothed_row(std::uint32_t width) : L(width), a(width), b(width) {}
 };
 
+// `value` where `flag` is 1, else 0: a choice without a branch, which loops over many pixels
+// take at once.
+inline float masked(std::uint8_t flag, float value) {
+    return std::bit_cast<float>(std::bit_cast<std::uint32_t>(value) &
+                                (0u - static_cast<std::uint32_t>(flag)));
+}
+
+// The pixels of a row between the first and the last, which have neighbours on both sides, as
+// smooth_row takes them: the same sums in the same order, written so that the loop runs on
+// several pixels at once (a neighbour out of reach adds a zero). `up` and `down` are read where
+// there is such a row.
+template <bool has_up, bool has_down>
+void smooth_between(const float* __restrict up, const float* __restrict centre,
+                    const float* __restrict down, const near_flags* above, const near_flags& here,
+                    float* __restrict out, std::uint32_t w) {
+    const std::uint8_t* __restrict across = here.across.data();
+    for (std::uint32_t x = 1; x + 1 < w; ++x) {
+        float sum = 0.0f;
+        int count = 0;
+        if constexpr (has_up) {
+            const std::uint8_t* __restrict up_right = above->down_right.data();
+            const std::uint8_t* __restrict up_here = above->down.data();
+            const std::uint8_t* __restrict up_left = above->down_left.data();
+            const float left = up[x - 1], middle = up[x], right = up[x + 1];
+            sum += masked(up_right[x - 1], left);
+            sum += masked(up_here[x], middle);
+            sum += masked(up_left[x], right);
+            count += up_right[x - 1] + up_here[x] + up_left[x];
+        }
+        const float left = centre[x - 1], right = centre[x + 1];
+        sum += masked(across[x - 1], left);
+        sum += centre[x];
+        sum += masked(across[x], right);
+        count += 1 + across[x - 1] + across[x];
+        if constexpr (has_down) {
+            const std::uint8_t* __restrict down_left = here.down_left.data();
+            const std::uint8_t* __restrict down_here = here.down.data();
+            const std::uint8_t* __restrict down_right = here.down_right.data();
+            const float down_left_value = down[x - 1], middle = down[x], right_value = down[x + 1];
+            sum += masked(down_left[x - 1], down_left_value);
+            sum += masked(down_here[x], middle);
+            sum += masked(down_right[x], right_value);
+            count += down_left[x - 1] + down_here[x] + down_right[x];
+        }
+        out[x] = sum / static_cast<float>(count);
+    }
+}
+
 // The 3 x 3 mean of each of a row's pixels over the neighbours within the tolerance of it, taken
 // row by row and left to right: noise is evened out, edges are not. `above` holds the flags
 // between the row above and this one (null on the first row), `here` those of this row and
@@ -237,8 +285,12 @@ void smooth_row(const std::array<const lab_row*, 3>& rows, const near_flags* abo
             result[x] = sum / static_cast<float>(count);
         };
         pixel(0, false, w > 1);
-        for (std::uint32_t x = 1; x + 1 < w; ++x)
-            pixel(x, true, true);
+        if (w > 2) {
+            const auto between =
+                above ? (below ? smooth_between<true, true> : smooth_between<true, false>)
+                      : (below ? smooth_between<false, true> : smooth_between<false, false>);
+            between(u, c, d, above, here, result.data(), w);
+        }
         if (w > 1)
             pixel(w - 1, true, false);
     };
