@@ -436,36 +436,8 @@ struct region_sum {
     }
 };
 
-// Pairs of regions (smaller << 32 | larger) of fewer than 2^bits regions in ascending order, by
-// their digits from the lowest: a few passes over the pairs instead of a comparison sort of
-// millions. `spare` is room of the same size, kept between calls.
-void sort_pairs(std::vector<std::uint64_t>& pairs, std::vector<std::uint64_t>& spare,
-                unsigned bits) {
-    constexpr unsigned digit_bits = 11;
-    constexpr std::size_t digits = std::size_t{1} << digit_bits;
-    if (pairs.size() < 4096) {
-        std::ranges::sort(pairs);
-        return;
-    }
-    spare.resize(pairs.size());
-    std::vector<std::size_t> place(digits);
-    for (const unsigned half : {0u, 32u})
-        for (unsigned shift = half; shift < half + bits; shift += digit_bits) {
-            std::ranges::fill(place, 0);
-            for (const std::uint64_t pair : pairs)
-                ++place[(pair >> shift) & (digits - 1)];
-            std::size_t next = 0;
-            for (std::size_t& p : place)
-                next += std::exchange(p, next);
-            for (const std::uint64_t pair : pairs)
-                spare[place[(pair >> shift) & (digits - 1)]++] = pair;
-            pairs.swap(spare);
-        }
-}
-
-// The distinct pairs of touching regions, each as (smaller, larger), of `count` regions.
-std::vector<std::uint64_t> touching_regions(const region_rows& regions, std::uint32_t count,
-                                            std::vector<std::uint64_t>& spare) {
+// The distinct pairs of touching regions, each as (smaller, larger).
+std::vector<std::uint64_t> touching_regions(const region_rows& regions) {
     std::vector<std::uint64_t> pairs;
     auto add = [&](std::uint32_t a, std::uint32_t b) {
         if (a == b || a == no_pixel || b == no_pixel)
@@ -493,8 +465,9 @@ std::vector<std::uint64_t> touching_regions(const region_rows& regions, std::uin
                 ++j;
         }
     }
-    sort_pairs(pairs, spare, static_cast<unsigned>(std::bit_width(count)));
+    std::ranges::sort(pairs);
     pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    pairs.shrink_to_fit();
     return pairs;
 }
 
@@ -519,24 +492,18 @@ std::uint32_t merge_small_regions(const colour_raster& raster, region_rows& regi
                 s.b += lab[2];
             }
         });
-    std::vector<std::uint64_t> spare;
-    std::vector<std::uint64_t> pairs = touching_regions(regions, count, spare);
-    const auto bits = static_cast<unsigned>(std::bit_width(count));
+    std::vector<std::uint64_t> pairs = touching_regions(regions);
     disjoint_sets sets(count);
     std::vector<std::uint32_t> best(count, no_pixel);
     std::vector<float> best_distance(count);
-    std::vector<Lab> mean(count);
     std::vector<std::uint32_t> small, by_size;
     for (bool merged = true; merged;) {
         merged = false;
         std::fill(best.begin(), best.end(), no_pixel);
-        for (std::uint32_t r = 0; r < count; ++r)
-            if (sets.find(r) == r)
-                mean[r] = sums[r].mean();
         auto consider = [&](std::uint32_t small_region, std::uint32_t other) {
             if (sums[small_region].pixels >= min_pixels)
                 return;
-            const float d = distance2(mean[small_region], mean[other]);
+            const float d = distance2(sums[small_region].mean(), sums[other].mean());
             if (best[small_region] == no_pixel || d < best_distance[small_region] ||
                 (d == best_distance[small_region] && other < best[small_region])) {
                 best[small_region] = other;
@@ -555,7 +522,7 @@ std::uint32_t merge_small_regions(const colour_raster& raster, region_rows& regi
             consider(b, a);
         }
         pairs.resize(kept);
-        sort_pairs(pairs, spare, bits);
+        std::ranges::sort(pairs);
         pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
         // Smallest first, so that a small region joins a large one rather than the reverse; of
         // equal size, the first numbered first. Sizes lie below the minimum: where there are
