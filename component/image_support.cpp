@@ -16,13 +16,12 @@
 #include "toolbox/colour/weights.h"
 #include "toolbox/environment/framework_client.h"
 #include "toolbox/foundation/error.h"
+#include "toolbox/foundation/memory.h"
 #include "toolbox/image/image_LCh.h"
 #include "toolbox/image/image_LCh_base_colour.h"
 #include "toolbox/image/image_LCh_read.h"
 #include "toolbox/image/image_LCh_render.h"
 #include "toolbox/library/library.h"
-
-#include <sys/mman.h>
 
 #include <cmath>
 #include <cstdint>
@@ -59,19 +58,10 @@ void start_library() {
         library__start();
 }
 
-// A task-allocator block for many records. Fresh pages are the main cost of a large block (a
-// page fault per 4 KB, each far dearer than filling the page), so the block is advised to be
-// backed by huge pages where the system allows: one fault per 2 MB.
+// A task-allocator block for many records, backed by huge pages where the system allows.
 void* allocate_large_block(std::size_t bytes) {
     void* block = CoTaskMemAlloc(bytes);
-    constexpr std::uintptr_t huge_page = std::uintptr_t{1} << 21;
-    if (block && bytes >= 2 * huge_page) {
-        const auto start = reinterpret_cast<std::uintptr_t>(block);
-        const std::uintptr_t first = (start + huge_page - 1) & ~(huge_page - 1);
-        const std::uintptr_t last = (start + bytes) & ~(huge_page - 1);
-        if (last > first) // advice only: a refusal changes nothing
-            ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-    }
+    memory__prefer_huge_pages(block, bytes);
     return block;
 }
 

@@ -23,8 +23,9 @@ bool differs(float a, float b) {
 
 // Puts the runs of one colour after the first `written` runs of the map: runs [first, last) in
 // row and column order, `run_at(i)` giving the i-th as x, y and length. Runs of a row that touch
-// are merged, and runs too long for 16 bits are cut. The map's runs may hold the runs read
-// themselves, as long as no run ends beyond 16 bits: what is written never passes what is read.
+// are merged, and runs too long for 16 bits are cut. The map holds room for every run read: runs
+// of at most 16 bits never make more pieces than runs. So the map's runs may be the runs read
+// themselves: what is written never passes what is read.
 template <typename Run_at>
 void add_runs(LCh_colour_map& map, LCh_lightness_entry& entry, std::size_t& written,
               std::size_t first, std::size_t last, std::uint32_t left, std::uint32_t top,
@@ -32,14 +33,9 @@ void add_runs(LCh_colour_map& map, LCh_lightness_entry& entry, std::size_t& writ
     auto emit = [&](std::uint32_t x, std::uint32_t y, std::uint32_t length) {
         while (length > 0) {
             const std::uint32_t piece = std::min<std::uint32_t>(length, 0xFFFF);
-            const LCh_run run{static_cast<std::uint16_t>(x - left),
-                              static_cast<std::uint16_t>(y - top),
-                              static_cast<std::uint16_t>(piece)};
-            if (written < map.runs.size())
-                map.runs[written] = run;
-            else
-                map.runs.push_back(run);
-            ++written;
+            map.runs[written++] = {static_cast<std::uint16_t>(x - left),
+                                   static_cast<std::uint16_t>(y - top),
+                                   static_cast<std::uint16_t>(piece)};
             ++entry.run_count;
             x += piece;
             length -= piece;
@@ -48,9 +44,10 @@ void add_runs(LCh_colour_map& map, LCh_lightness_entry& entry, std::size_t& writ
     std::uint32_t x = run_at(first).x;
     std::uint32_t y = run_at(first).y;
     std::uint32_t length = 0;
+    std::uint32_t pixels = 0;
     for (std::size_t i = first; i < last; ++i) {
         const LCh_run p = run_at(i);
-        entry.pixels += p.length;
+        pixels += p.length;
         if (length > 0 && p.y == y && p.x == x + length) {
             length += p.length;
             continue;
@@ -61,18 +58,22 @@ void add_runs(LCh_colour_map& map, LCh_lightness_entry& entry, std::size_t& writ
         length = p.length;
     }
     emit(x, y, length);
+    entry.pixels += pixels;
 }
 
-// The colour map from colours `e` in the list's sort order, its runs in `runs` (which may hold
-// the runs read); `add_runs_of(map, entry, written, first, last)` puts the runs of colours
-// [first, last) after the first `written` runs of the map.
+// The colour map from colours `e` in the list's sort order, its runs in `runs` (room for every run
+// read, or the runs read themselves); `add_runs_of(map, entry, written, first, last)` puts the
+// runs of colours [first, last) after the first `written` runs of the map. `distinct` tells
+// whether the colours are distinct, so that the map has room for each from the start.
 template <typename Add_runs_of>
 void build_colour_map(LCh_object& object, const std::vector<LCh_pixel>& e,
-                      std::vector<LCh_run> runs, Add_runs_of add_runs_of) {
+                      std::vector<LCh_run> runs, bool distinct, Add_runs_of add_runs_of) {
     progress_range progress("Installing Colours...", 1);
     LCh_colour_map& map = object.map;
     map = {};
     map.runs = std::move(runs);
+    if (distinct)
+        map.lightnesses.reserve(e.size());
     std::size_t written = 0;
     std::size_t i = 0;
     while (i < e.size()) {
@@ -103,7 +104,9 @@ void build_colour_map(LCh_object& object, const std::vector<LCh_pixel>& e,
     }
     map.runs.resize(written);
     object.statistics.colour_count = static_cast<std::uint32_t>(map.lightnesses.size());
-    const std::uint64_t pixels = image_LCh__sum_of_runs(map);
+    std::uint64_t pixels = 0;
+    for (const LCh_lightness_entry& entry : map.lightnesses)
+        pixels += entry.pixels;
     object.statistics.pixel_count =
         pixels > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(pixels);
     progress.step();
@@ -228,9 +231,7 @@ std::uint16_t image_LCh__build_object(LCh_image& image, LCh_pixel_list& list,
         },
         [&](LCh_object& object) {
             const std::vector<LCh_pixel>& e = list.entries;
-            std::vector<LCh_run> runs;
-            runs.reserve(e.size());
-            build_colour_map(object, e, std::move(runs),
+            build_colour_map(object, e, std::vector<LCh_run>(e.size()), false,
                              [&](LCh_colour_map& map, LCh_lightness_entry& entry,
                                  std::size_t& written, std::size_t first, std::size_t last) {
                                  add_runs(map, entry, written, first, last, object.x, object.y,
@@ -247,19 +248,6 @@ std::uint16_t image_LCh__build_object_from_colour_runs(LCh_image& image, LCh_col
                                                        std::uint32_t illuminant,
                                                        std::uint32_t observer,
                                                        std::uint32_t render_mode) {
-    // The entries a pixel list would hold, in the order of the runs; they decide the box and the
-    // ranges, and whether the runs are in the list's order.
-    const auto for_each_entry = [&](auto visit) {
-        for (std::size_t c = 0; c < runs.colours.size(); ++c) {
-            LCh_pixel entry = runs.colours[c];
-            for (std::size_t r = runs.first_run[c]; r < runs.first_run[c + 1]; ++r) {
-                entry.x = runs.runs[r].x;
-                entry.y = runs.runs[r].y;
-                entry.count = runs.runs[r].length;
-                visit(entry);
-            }
-        }
-    };
     const auto key_order = [](const LCh_pixel& a, const LCh_pixel& b) {
         for (const auto step : {std::strong_order(a.h, b.h), std::strong_order(a.C, b.C),
                                 std::strong_order(a.L, b.L)})
@@ -267,31 +255,58 @@ std::uint16_t image_LCh__build_object_from_colour_runs(LCh_image& image, LCh_col
                 return step;
         return std::strong_ordering::equal;
     };
+    // One pass finds whether the runs are in the list's order and the box and ranges that a
+    // pixel list of them would have. Ranges widen the same with each run of a colour as with the
+    // first alone.
+    LCh_pixel_list extent;
     bool in_order = true;
     for (std::size_t c = 0; c < runs.colours.size() && in_order; ++c) {
         in_order = c == 0 || key_order(runs.colours[c - 1], runs.colours[c]) < 0;
-        for (std::size_t r = runs.first_run[c] + 1; r < runs.first_run[c + 1] && in_order; ++r)
-            in_order = runs.runs[r - 1].y != runs.runs[r].y ? runs.runs[r - 1].y < runs.runs[r].y
-                                                            : runs.runs[r - 1].x < runs.runs[r].x;
+        const std::size_t first = runs.first_run[c], last = runs.first_run[c + 1];
+        if (first >= last)
+            continue;
+        LCh_pixel entry = runs.colours[c];
+        entry.x = runs.runs[first].x;
+        entry.y = runs.runs[first].y;
+        entry.count = runs.runs[first].length;
+        LCh_pixel_list__widen(extent, entry);
+        std::uint32_t left = extent.left, right = extent.right;
+        std::uint32_t at = std::uint32_t{entry.y} << 16 | entry.x;
+        for (std::size_t r = first + 1; r < last; ++r) {
+            const LCh_run run = runs.runs[r];
+            const std::uint32_t next = std::uint32_t{run.y} << 16 | run.x;
+            in_order &= at < next;
+            at = next;
+            left = std::min<std::uint32_t>(left, run.x);
+            right = std::max<std::uint32_t>(right, std::uint32_t{run.x} + run.length - 1);
+        }
+        // In row order the last run lies in the bottom row of the colour.
+        extent.left = left;
+        extent.right = right;
+        extent.bottom = std::max<std::uint32_t>(extent.bottom, runs.runs[last - 1].y);
     }
     if (!in_order) {
         LCh_pixel_list list = LCh_pixel_list__create(static_cast<std::uint32_t>(runs.runs.size()));
         list.entries.reserve(runs.runs.size());
-        for_each_entry([&](const LCh_pixel& entry) {
-            list.entries.push_back(entry);
-            LCh_pixel_list__widen(list, entry);
-        });
+        for (std::size_t c = 0; c < runs.colours.size(); ++c) {
+            LCh_pixel entry = runs.colours[c];
+            for (std::size_t r = runs.first_run[c]; r < runs.first_run[c + 1]; ++r) {
+                entry.x = runs.runs[r].x;
+                entry.y = runs.runs[r].y;
+                entry.count = runs.runs[r].length;
+                list.entries.push_back(entry);
+                LCh_pixel_list__widen(list, entry);
+            }
+        }
         runs = LCh_colour_runs{};
         return image_LCh__build_object(image, list, std::nullopt, illuminant, observer, render_mode,
                                        false, true);
     }
-    LCh_pixel_list extent;
-    for_each_entry([&](const LCh_pixel& entry) { LCh_pixel_list__widen(extent, entry); });
     return install_new_object(
         image, extent, !runs.runs.empty(), std::nullopt, illuminant, observer, render_mode, [] {},
         [&](LCh_object& object) {
             // The runs become the map's, merged and made relative to the box where they are.
-            build_colour_map(object, runs.colours, std::move(runs.runs),
+            build_colour_map(object, runs.colours, std::move(runs.runs), true,
                              [&](LCh_colour_map& map, LCh_lightness_entry& entry,
                                  std::size_t& written, std::size_t first, std::size_t last) {
                                  add_runs(map, entry, written, runs.first_run[first],

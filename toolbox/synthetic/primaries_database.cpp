@@ -466,5 +466,5 @@ void synthetic__release_database() {
     colour_set__dispose(state.database);
     state.database = colour_set__create();
     state.directory.clear();
-    state.distances = {};
+    state.distances = std::vector<float>();
 }

@@ -3,6 +3,7 @@
 #include "toolbox/colour/colour.h"
 #include "toolbox/colour/colour_translation.h"
 #include "toolbox/foundation/error.h"
+#include "toolbox/foundation/memory.h"
 #include "toolbox/foundation/progress.h"
 #include "toolbox/image/LCh_pixel_list.h"
 #include "toolbox/image/formats/image_type.h"
@@ -13,7 +14,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <unordered_map>
+#include <span>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -52,76 +54,211 @@ void packed_row(const image_generic& generic, std::uint32_t y, std::vector<std::
         row[x] = std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
 }
 
+constexpr std::uint32_t no_number = 0xFFFFFFFF;
+
+// A vector of `count` fresh values, its pages advised to be huge where it is large.
+template <typename T> std::vector<T> fresh_vector(std::size_t count, const T& value) {
+    std::vector<T> made;
+    made.reserve(count);
+    memory__prefer_huge_pages(made.data(), count * sizeof(T));
+    made.resize(count, value);
+    return made;
+}
+
+// Device colours (R << 16 | G << 8 | B) to numbers, in one flat array of a power-of-two number
+// of slots (open addressing, linear probing) doubled whenever half full: no allocation per
+// colour. A colour's home slot is the top bits of its product with an odd number modulo 2^24
+// (about 2^24 over the golden ratio), a bijection of the 24-bit colours: in 2^24 slots every
+// colour has a home of its own, so the table never needs more.
+class device_colour_table {
+public:
+    // The number of `colour`, or no_number. Colours met lately answer from a small cache that
+    // stays close to the processor where the table may not.
+    std::uint32_t find(std::uint32_t colour) {
+        slot& recent = recent_[(colour * 0x9E3779B1u) >> 20];
+        if (recent.colour != colour || recent.number == no_number) {
+            const std::uint32_t number = in_table(colour);
+            if (number == no_number)
+                return no_number;
+            recent = {colour, number};
+        }
+        return recent.number;
+    }
+
+    // Gives `colour`, not in the table, the number.
+    void add(std::uint32_t colour, std::uint32_t number) {
+        if (2 * (count_ + 1) > slots_.size() && bits_ < 24)
+            grow();
+        place({colour, number});
+        ++count_;
+    }
+
+    // Brings the slot where `colour` is looked for first closer to the processor.
+    void prefetch(std::uint32_t colour) const { __builtin_prefetch(&slots_[home(colour)]); }
+
+    // Each number n becomes renumbered[n].
+    void renumber(const std::vector<std::uint32_t>& renumbered) {
+        std::ranges::fill(recent_, slot{0, no_number});
+        for (slot& s : slots_)
+            if (s.number != no_number)
+                s.number = renumbered[s.number];
+    }
+
+private:
+    struct slot {
+        std::uint32_t colour;
+        std::uint32_t number;
+    };
+
+    std::uint32_t in_table(std::uint32_t colour) const {
+        for (std::size_t i = home(colour);; i = (i + 1) & (slots_.size() - 1)) {
+            const slot& s = slots_[i];
+            if (s.number == no_number || s.colour == colour)
+                return s.number;
+        }
+    }
+
+    std::size_t home(std::uint32_t colour) const {
+        return ((colour * 0x9E3779u) & 0xFFFFFFu) >> (24 - bits_);
+    }
+
+    void place(const slot& added) {
+        std::size_t i = home(added.colour);
+        while (slots_[i].number != no_number)
+            i = (i + 1) & (slots_.size() - 1);
+        slots_[i] = added;
+    }
+
+    void grow() {
+        ++bits_;
+        const std::vector<slot> old =
+            std::exchange(slots_, fresh_vector(std::size_t{1} << bits_, slot{0, no_number}));
+        for (const slot& s : old)
+            if (s.number != no_number)
+                place(s);
+    }
+
+    std::vector<slot> recent_ = std::vector<slot>(4096, slot{0, no_number});
+    unsigned bits_ = 12;
+    std::vector<slot> slots_ = std::vector<slot>(std::size_t{1} << 12, slot{0, no_number});
+    std::size_t count_ = 0;
+};
+
 // The runs of equal colour in the rows of a generic image, handed over as colour runs in the
 // order in which building an object sorts its pixel list (hue, chroma, lightness, then row and
 // column), so that the object is built without sorting millions of entries. Each distinct device
 // colour is taken to CIE LCh once. Colours whose LCh values are equal as the list keeps them form
-// one group; groups are ordered by the list's own sort, and the runs of a group keep row order.
+// one group, with the display values of the colour met first; groups are ordered by the list's
+// own sort, and the runs of a group keep row order.
 class generic_runs {
 public:
     generic_runs(const image_generic& generic, const image_convert_options& options,
                  const image_LCh_generic_source* source)
-        : generic_(generic), options_(options), source_(source), row_(generic.width) {}
+        : generic_(generic), options_(options), source_(source), row_(generic.width),
+          row_runs_(generic.width), row_groups_(generic.width) {
+        // Room for as many colours as there can be, taken up only as colours come: no copies
+        // as the lists grow.
+        const std::size_t most =
+            std::min<std::size_t>(std::size_t{generic.width} * generic.height, 1 << 24);
+        kept_.reserve(most);
+        memory__prefer_huge_pages(kept_.data(), most * sizeof(LCh_pixel));
+        runs_.reserve(most);
+        memory__prefer_huge_pages(runs_.data(), most * sizeof(std::uint32_t));
+    }
 
     void count_row(std::uint32_t y) {
-        for_each_run(y, [&](std::uint32_t, std::uint32_t, std::uint32_t colour) {
-            ++group_runs_[colours_[colour].group];
-            ++total_;
-        });
+        const std::span<const row_run> runs = gather_row(y);
+        for (const row_run& run : runs)
+            colours_.prefetch(run.colour);
+        for (const row_run& run : runs) {
+            std::uint32_t number = colours_.find(run.colour);
+            if (number == no_number) {
+                number = static_cast<std::uint32_t>(kept_.size());
+                kept_.push_back(kept_of(run.colour, number));
+                runs_.push_back(0);
+                colours_.add(run.colour, number);
+            }
+            ++runs_[number];
+        }
     }
 
-    // The colours in the list's sort order and room for the runs counted.
+    // The groups in the list's sort order and room for the runs counted. From here on the table
+    // gives each colour its group.
     void order_colours(LCh_colour_runs& out) {
-        LCh_pixel_list keys = LCh_pixel_list__create(static_cast<std::uint32_t>(groups_.size()));
-        for (std::size_t g = 0; g < groups_.size(); ++g) {
-            LCh_pixel key = groups_[g];
-            key.x = static_cast<std::uint16_t>(g & 0xFFFF);
-            key.y = static_cast<std::uint16_t>(g >> 16);
-            keys.entries.push_back(key);
+        // Sorted in place: the number of each colour, which it carries as its position, orders
+        // equal values as they were met.
+        LCh_pixel_list sorted = LCh_pixel_list__create(static_cast<std::uint32_t>(kept_.size()));
+        sorted.entries = std::move(kept_);
+        LCh_pixel_list__sort(sorted);
+        std::vector<LCh_pixel>& colours = sorted.entries;
+        std::vector<std::uint32_t> group_of(colours.size());
+        std::vector<std::uint32_t> group_runs;
+        std::size_t groups = 0;
+        for (std::size_t i = 0; i < colours.size(); ++i) {
+            const LCh_pixel colour = colours[i];
+            if (i == 0 || !same_values(colour, colours[groups - 1])) {
+                colours[groups] = colour;
+                colours[groups].x = colours[groups].y = 0;
+                ++groups;
+                group_runs.push_back(0);
+            }
+            const std::size_t number = std::size_t{colour.x} | std::size_t{colour.y} << 16;
+            group_of[number] = static_cast<std::uint32_t>(groups - 1);
+            group_runs.back() += runs_[number];
         }
-        LCh_pixel_list__sort(keys);
-        group_next_.assign(groups_.size(), 0);
-        out.colours.reserve(groups_.size());
-        out.first_run.reserve(groups_.size() + 1);
-        std::size_t next = 0;
-        for (const LCh_pixel& key : keys.entries) {
-            const std::size_t g = std::size_t{key.x} | std::size_t{key.y} << 16;
-            out.colours.push_back(groups_[g]);
+        colours.resize(groups);
+        runs_ = std::vector<std::uint32_t>();
+        colours_.renumber(group_of);
+        group_of = std::vector<std::uint32_t>();
+        // From here on a group's count is where its next run goes.
+        out.first_run.reserve(groups + 1);
+        std::uint32_t next = 0;
+        for (std::uint32_t& count : group_runs) {
             out.first_run.push_back(next);
-            group_next_[g] = next;
-            next += group_runs_[g];
+            next += std::exchange(count, next);
         }
         out.first_run.push_back(next);
-        out.runs.resize(total_);
+        next_run_ = std::move(group_runs);
+        out.colours = std::move(colours);
+        out.runs = fresh_vector(next, LCh_run{});
     }
 
-    // Puts each run of the row straight at its place among the runs of its colour.
+    // Puts each run of the row straight at its place among the runs of its group.
     void place_row(std::uint32_t y, LCh_colour_runs& out) {
-        for_each_run(y, [&](std::uint32_t x, std::uint32_t length, std::uint32_t colour) {
-            out.runs[group_next_[colours_[colour].group]++] = {static_cast<std::uint16_t>(x),
-                                                               static_cast<std::uint16_t>(y),
-                                                               static_cast<std::uint16_t>(length)};
-        });
+        const std::span<const row_run> runs = gather_row(y);
+        for (const row_run& run : runs)
+            colours_.prefetch(run.colour);
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            row_groups_[i] = colours_.find(runs[i].colour);
+            __builtin_prefetch(&next_run_[row_groups_[i]]);
+        }
+        for (std::size_t i = 0; i < runs.size(); ++i)
+            out.runs[next_run_[row_groups_[i]]++] = {static_cast<std::uint16_t>(runs[i].x),
+                                                     static_cast<std::uint16_t>(y),
+                                                     static_cast<std::uint16_t>(runs[i].length)};
     }
 
 private:
-    struct device_colour {
-        std::uint32_t group;
+    struct row_run {
+        std::uint32_t colour;
+        std::uint16_t x, length;
     };
-    // Recently seen device colours by a hash of their value, ahead of the full index.
-    struct cached_colour {
-        std::uint32_t packed = no_colour;
-        std::uint32_t index = 0;
-    };
-    static constexpr std::uint32_t no_colour = 0xFFFFFFFF;
-    static constexpr std::size_t cache_size = std::size_t{1} << 16;
 
-    template <typename Visit> void for_each_run(std::uint32_t y, Visit visit) {
+    static bool same_values(const LCh_pixel& a, const LCh_pixel& b) {
+        return std::bit_cast<std::uint32_t>(a.L) == std::bit_cast<std::uint32_t>(b.L) &&
+               std::bit_cast<std::uint32_t>(a.C) == std::bit_cast<std::uint32_t>(b.C) &&
+               std::bit_cast<std::uint32_t>(a.h) == std::bit_cast<std::uint32_t>(b.h);
+    }
+
+    // The runs of the row's kept pixels, gathered before they are looked up so that the lookups
+    // of a row do not wait for each other.
+    std::span<const row_run> gather_row(std::uint32_t y) {
         packed_row(generic_, y, row_);
         const std::uint8_t* included =
             source_ && !source_->included.empty()
                 ? source_->included.data() + std::size_t{y} * generic_.width
                 : nullptr;
+        std::size_t count = 0;
         std::uint32_t x = 0;
         while (x < generic_.width) {
             if (included && !included[x]) {
@@ -132,19 +269,15 @@ private:
             std::uint32_t end = x + 1;
             while (end < generic_.width && row_[end] == packed && (!included || included[end]))
                 ++end;
-            visit(x, end - x, colour_of(packed));
+            row_runs_[count++] = {packed, static_cast<std::uint16_t>(x),
+                                  static_cast<std::uint16_t>(end - x)};
             x = end;
         }
+        return {row_runs_.data(), count};
     }
 
-    std::uint32_t colour_of(std::uint32_t packed) {
-        cached_colour& cached = cache_[(packed * 0x9E3779B1u) >> 16];
-        if (cached.packed == packed)
-            return cached.index;
-        cached.packed = packed;
-        const auto found = colour_index_.find(packed);
-        if (found != colour_index_.end())
-            return cached.index = found->second;
+    // The values a pixel list keeps for a device colour, its number as its position.
+    LCh_pixel kept_of(std::uint32_t packed, std::uint32_t number) const {
         const std::array<std::uint16_t, 3> RGB{static_cast<std::uint16_t>(packed >> 16),
                                                static_cast<std::uint16_t>((packed >> 8) & 0xFF),
                                                static_cast<std::uint16_t>(packed & 0xFF)};
@@ -167,43 +300,25 @@ private:
                 static_cast<std::uint8_t>(RGB[2]));
             display = {shown[0], shown[1], shown[2]};
         }
-        // The values as the list keeps them decide the group.
-        const LCh_pixel kept =
+        LCh_pixel kept =
             LCh_pixel__kept(LCh[0], LCh[1], LCh[2], display[0], display[1], display[2]);
-        const std::array<std::uint32_t, 3> key{std::bit_cast<std::uint32_t>(kept.L),
-                                               std::bit_cast<std::uint32_t>(kept.C),
-                                               std::bit_cast<std::uint32_t>(kept.h)};
-        auto group = group_index_.find(key);
-        if (group == group_index_.end()) {
-            group = group_index_.emplace(key, static_cast<std::uint32_t>(groups_.size())).first;
-            groups_.push_back(kept);
-            group_runs_.push_back(0);
-        }
-        const auto index = static_cast<std::uint32_t>(colours_.size());
-        colours_.push_back({group->second});
-        colour_index_.emplace(packed, index);
-        return cached.index = index;
+        kept.x = static_cast<std::uint16_t>(number & 0xFFFF);
+        kept.y = static_cast<std::uint16_t>(number >> 16);
+        return kept;
     }
-
-    struct key_hash {
-        std::size_t operator()(const std::array<std::uint32_t, 3>& k) const {
-            return (std::size_t{k[0]} * 0x9E3779B1u) ^ (std::size_t{k[1]} << 7) ^
-                   (std::size_t{k[2]} * 0x85EBCA77u);
-        }
-    };
 
     const image_generic& generic_;
     const image_convert_options& options_;
     const image_LCh_generic_source* source_;
     std::vector<std::uint32_t> row_;
-    std::unordered_map<std::uint32_t, std::uint32_t> colour_index_;
-    std::vector<device_colour> colours_;
-    std::unordered_map<std::array<std::uint32_t, 3>, std::uint32_t, key_hash> group_index_;
-    std::vector<LCh_pixel> groups_;
-    std::vector<std::size_t> group_runs_;
-    std::vector<std::size_t> group_next_;
-    std::vector<cached_colour> cache_ = std::vector<cached_colour>(cache_size);
-    std::size_t total_ = 0;
+    std::vector<row_run> row_runs_;
+    std::vector<std::uint32_t> row_groups_;
+    device_colour_table colours_;
+    // By colour number: the values kept and the runs counted.
+    std::vector<LCh_pixel> kept_;
+    std::vector<std::uint32_t> runs_;
+    // By group, once the colours are ordered: where the group's next run goes.
+    std::vector<std::uint32_t> next_run_;
 };
 
 } // namespace

@@ -206,6 +206,66 @@ TEST_F(image_LCh_generic, same_object_as_a_pixel_by_pixel_build) {
     EXPECT_GT(a.statistics.colour_count, 500u);
 }
 
+// Far more colours than the build's colour table starts with, scattered over the 24-bit values
+// so that they crowd the same slots, and through a source that gives groups of device colours the
+// same LCh values but each its own display values; some pixels are left out. The object is the
+// one a pixel list of the same pixels gives, each group with the display values met first.
+TEST_F(image_LCh_generic, many_colours_and_shared_values_as_a_pixel_list_builds) {
+    constexpr std::uint32_t width = 512, height = 256;
+    image_generic generic;
+    ASSERT_TRUE(image_generic__create(generic, width, height, {0, 0, 0}));
+    for (std::uint32_t i = 0; i < width * height; ++i) {
+        // A bijection of the 24-bit values: every pixel a colour of its own.
+        const std::uint32_t packed = (i * 0x2C9277Bu) & 0xFFFFFF;
+        generic.pixels[3 * i] = static_cast<std::uint8_t>(packed >> 16);
+        generic.pixels[3 * i + 1] = static_cast<std::uint8_t>(packed >> 8);
+        generic.pixels[3 * i + 2] = static_cast<std::uint8_t>(packed);
+    }
+    // Six bits of each value from mixed channels: many device colours share their values.
+    const auto LCh_of = [](std::uint8_t R, std::uint8_t G, std::uint8_t B) {
+        return colour_coordinates{static_cast<float>((R + G) % 64) * 1.5f,
+                                  static_cast<float>((G ^ B) % 64),
+                                  static_cast<float>((3 * R + B) % 64) * 0.09f};
+    };
+    const auto display_of = [](std::uint8_t R, std::uint8_t G, std::uint8_t B) {
+        return std::array<std::uint8_t, 3>{B, G, R};
+    };
+    image_LCh_generic_source source;
+    source.LCh_of = LCh_of;
+    source.display_of = display_of;
+    source.included.assign(std::size_t{width} * height, 1);
+    for (std::size_t i = 0; i < source.included.size(); i += 7)
+        source.included[i] = 0;
+    testing::internal::CaptureStdout();
+    std::optional<LCh_image> built =
+        image_LCh__build_from_image_generic(generic, options_D65_2(), source);
+
+    LCh_image plain = image_LCh__new();
+    LCh_pixel_list list = LCh_pixel_list__create(width * height);
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x) {
+            if (!source.included[std::size_t{y} * width + x])
+                continue;
+            const image_generic_rgb c = image_generic__pixel(generic, x, y);
+            const std::array<std::uint8_t, 3> shown = display_of(c[0], c[1], c[2]);
+            image_LCh__add_LCh_colour_to_colour_map(
+                list, LCh_of(c[0], c[1], c[2]), {shown[0], shown[1], shown[2]},
+                static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), 1);
+        }
+    image_LCh__build_object(plain, list, std::nullopt, 1, 1, 5, false, true);
+    testing::internal::GetCapturedStdout();
+
+    ASSERT_TRUE(built);
+    const LCh_object& a = built->objects.front();
+    const LCh_object& b = plain.objects.front();
+    EXPECT_EQ(a.map, b.map);
+    EXPECT_EQ(a.statistics.pixel_count, b.statistics.pixel_count);
+    EXPECT_EQ(std::tie(a.x, a.y, a.width, a.height), std::tie(b.x, b.y, b.width, b.height));
+    // Shared values did join: far fewer colours than kept pixels, yet many thousands.
+    EXPECT_LT(a.statistics.colour_count, a.statistics.pixel_count / 2);
+    EXPECT_GT(a.statistics.colour_count, 20000u);
+}
+
 TEST_F(image_LCh_generic, refusals) {
     const std::string path = path_in_home("kept.lch");
     const image_generic generic = seven_regions();
