@@ -570,7 +570,11 @@ std::uint32_t merge_small_regions(const colour_raster& raster, region_rows& regi
 // objects set aside (put back also when a build fails), and join them in one move.
 class object_batch {
 public:
-    explicit object_batch(LCh_image& image) : image_(image), set_aside_(std::move(image.objects)) {
+    // Room for all is taken first: putting the objects back cannot fail then, not even while a
+    // failed build unwinds.
+    object_batch(LCh_image& image, std::size_t to_build) : image_(image) {
+        built_.reserve(to_build + image.objects.size());
+        set_aside_ = std::move(image.objects);
         image.objects.clear();
     }
     ~object_batch() {
@@ -675,7 +679,7 @@ std::vector<std::uint16_t> install_regions(LCh_image& image, const LCh_object& s
     regions = region_rows(0, 0);
     // Building objects moves the source: nothing of it is used from here on.
     std::vector<std::uint16_t> made;
-    object_batch batch(image);
+    object_batch batch(image, pieces.size());
     // Built smallest first, each new object before the others, so the largest ends up first.
     for (std::size_t r = pieces.size(); r-- > 0;) {
         pieces[r].first_run.push_back(pieces[r].runs.size());
