@@ -89,8 +89,7 @@ struct colour_raster {
         const colour_coordinates& base = object.base_LCh.coordinates;
         const LCh_colour_map& map = object.map;
         const std::size_t pixels = std::size_t{width} * height;
-        index.reserve(pixels);
-        memory__prefer_huge_pages(index.data(), pixels * sizeof(std::uint32_t));
+        memory__reserve_huge_pages(index, pixels);
         index.assign(pixels, no_pixel);
         colours.reserve(map.lightnesses.size());
         labs.reserve(map.lightnesses.size());
@@ -641,10 +640,8 @@ std::vector<std::uint16_t> install_regions(LCh_image& image, const LCh_object& s
     // column): the order in which a built object keeps them.
     std::vector<LCh_colour_runs> pieces(order.size());
     std::vector<std::uint32_t> last_colour(order.size(), no_pixel);
-    for (std::size_t r = 0; r < pieces.size(); ++r) {
-        pieces[r].runs.reserve(piece_count[r]);
-        memory__prefer_huge_pages(pieces[r].runs.data(), piece_count[r] * sizeof(LCh_run));
-    }
+    for (std::size_t r = 0; r < pieces.size(); ++r)
+        memory__reserve_huge_pages(pieces[r].runs, piece_count[r]);
     // The runs cut at region borders, in colour-map order; the stretches of a run's row are found
     // by halving.
     const std::uint32_t w = raster.width;

@@ -59,8 +59,7 @@ constexpr std::uint32_t no_number = 0xFFFFFFFF;
 // A vector of `count` fresh values, its pages advised to be huge where it is large.
 template <typename T> std::vector<T> fresh_vector(std::size_t count, const T& value) {
     std::vector<T> made;
-    made.reserve(count);
-    memory__prefer_huge_pages(made.data(), count * sizeof(T));
+    memory__reserve_huge_pages(made, count);
     made.resize(count, value);
     return made;
 }
@@ -160,10 +159,8 @@ public:
         // as the lists grow.
         const std::size_t most =
             std::min<std::size_t>(std::size_t{generic.width} * generic.height, 1 << 24);
-        kept_.reserve(most);
-        memory__prefer_huge_pages(kept_.data(), most * sizeof(LCh_pixel));
-        runs_.reserve(most);
-        memory__prefer_huge_pages(runs_.data(), most * sizeof(std::uint32_t));
+        memory__reserve_huge_pages(kept_, most);
+        memory__reserve_huge_pages(runs_, most);
     }
 
     void count_row(std::uint32_t y) {
